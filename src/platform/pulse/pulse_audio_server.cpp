@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 
 namespace {
@@ -55,6 +56,34 @@ AudioDevice device(quint32 index, const char* name, const char* description, boo
     return d;
 }
 
+AudioDevice sinkDevice(const pa_sink_info& i)
+{
+    return device(i.index, i.name, i.description, true, false, i.volume, i.mute);
+}
+
+AudioDevice sourceDevice(const pa_source_info& i)
+{
+    return device(i.index, i.name, i.description, false, i.monitor_of_sink != PA_INVALID_INDEX, i.volume, i.mute);
+}
+
+AudioStream sinkInputStream(const pa_sink_input_info& i)
+{
+    AudioStream s;
+    s.index = i.index;
+    s.pid = prop(i.proplist, PA_PROP_APPLICATION_PROCESS_ID).toInt();
+    s.appName = prop(i.proplist, PA_PROP_APPLICATION_NAME);
+    s.binary = prop(i.proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
+    s.appId = prop(i.proplist, "pipewire.access.portal.app_id");
+    if (s.appId.isEmpty())
+        s.appId = prop(i.proplist, PA_PROP_APPLICATION_ID);
+    s.iconName = prop(i.proplist, PA_PROP_APPLICATION_ICON_NAME);
+    s.sink = i.sink;
+    s.volume = channels(i.volume);
+    s.corked = i.corked != 0;
+    s.ours = s.pid == static_cast<qint32>(::getpid());
+    return s;
+}
+
 /// What a list reader collects on the loop thread.
 template <class T>
 struct Collected {
@@ -80,6 +109,34 @@ struct Collected {
         });
     }
 };
+
+/// The loop-thread callback of a list read: one `item` per entry, then the
+/// list handed on at the end.
+template <class T, class Info, T (*item)(const Info&)>
+void collect(pa_context*, const Info* i, int eol, void* data)
+{
+    auto* collected = static_cast<Collected<T>*>(data);
+    if (eol != 0)
+        return collected->end(eol);
+    collected->items << item(*i);
+}
+
+/// Starts reading one of the server's lists: `start` asks for it, with a
+/// collector as its callback's data; `apply` takes the list on the main
+/// thread, and `answer` is told how the read went.
+template <class T, class Start>
+void readList(PulseConnection& connection, quint64 generation, const PulseConnection::Done& answer,
+              std::function<void(const QList<T>&)> apply, Start start)
+{
+    auto* col = new Collected<T>{&connection, connection.begin(answer), generation, std::move(apply), {}};
+    if (!connection.withContext([col, &start](pa_context* c) {
+            if (pa_operation* op = start(c, col))
+                pulse().pa_operation_unref(op);
+        })) {
+        connection.finish(col->id, false);
+        delete col;
+    }
+}
 
 } // namespace
 
@@ -146,15 +203,45 @@ void PulseAudioServer::refresh(Done done)
 
 void PulseAudioServer::read(int lists, Done done)
 {
+    const int reads = std::popcount(unsigned(lists & all));
+    if (reads == 0 || !m_c.ready()) {
+        if (done)
+            done(false);
+        return;
+    }
+    const quint64 generation = m_c.generation();
+    const Done answer = roundAnswer(reads, std::move(done));
+    if (lists & serverInfo)
+        readServerInfo(generation, answer);
+    if (lists & sinks)
+        readList<AudioDevice>(m_c, generation, answer, [this](const QList<AudioDevice>& l) { m_sinks = l; },
+                              [](pa_context* c, void* collected) {
+                                  return pulse().pa_context_get_sink_info_list(
+                                      c, collect<AudioDevice, pa_sink_info, sinkDevice>, collected);
+                              });
+    if (lists & sources)
+        readList<AudioDevice>(m_c, generation, answer, [this](const QList<AudioDevice>& l) { m_sources = l; },
+                              [](pa_context* c, void* collected) {
+                                  return pulse().pa_context_get_source_info_list(
+                                      c, collect<AudioDevice, pa_source_info, sourceDevice>, collected);
+                              });
+    if (lists & sinkInputs)
+        readList<AudioStream>(m_c, generation, answer, [this](const QList<AudioStream>& l) { m_streams = l; },
+                              [](pa_context* c, void* collected) {
+                                  return pulse().pa_context_get_sink_input_info_list(
+                                      c, collect<AudioStream, pa_sink_input_info, sinkInputStream>, collected);
+                              });
+}
+
+PulseConnection::Done PulseAudioServer::roundAnswer(int reads, Done done)
+{
     struct Round {
         int left = 0;
         bool ok = true;
         Done done;
     };
-    auto round = std::make_shared<Round>();
-    round->done = std::move(done);
-    const quint64 generation = m_c.generation();
-    auto one = [this, round](bool ok) {
+    auto round = std::make_shared<Round>(Round{reads, true, std::move(done)});
+    return [this, round](bool ok) {
         round->ok = round->ok && ok;
         if (--round->left > 0)
             return;
@@ -164,110 +251,37 @@ void PulseAudioServer::read(int lists, Done done)
         if (round->done)
             round->done(round->ok);
     };
-    const auto bits = {serverInfo, sinks, sources, sinkInputs};
-    for (List l : bits)
-        if (lists & l)
-            ++round->left;
-    if (round->left == 0 || !m_c.ready()) {
-        if (round->done)
-            round->done(false);
-        return;
-    }
+}
 
-    if (lists & serverInfo) {
-        struct Info {
-            PulseConnection* c;
-            quint64 id, generation;
-            PulseAudioServer* self;
+void PulseAudioServer::readServerInfo(quint64 generation, const Done& answer)
+{
+    struct Info {
+        PulseConnection* c;
+        quint64 id, generation;
+        PulseAudioServer* self;
+    };
+    auto* info = new Info{&m_c, m_c.begin(answer), generation, this};
+    const bool started = m_c.withContext([info](pa_context* c) {
+        auto cb = [](pa_context*, const pa_server_info* i, void* data) {
+            // Owned by the main thread's half from here on, as a collector.
+            const std::shared_ptr<Info> in(static_cast<Info*>(data));
+            const QString sink = QString::fromUtf8(i && i->default_sink_name ? i->default_sink_name : "");
+            const QString source = QString::fromUtf8(i && i->default_source_name ? i->default_source_name : "");
+            const bool ok = i != nullptr;
+            in->c->post(in->generation, [in, sink, source, ok] {
+                if (ok && in->c->awaiting(in->id)) {
+                    in->self->m_defaultSink = sink;
+                    in->self->m_defaultSource = source;
+                }
+                in->c->finish(in->id, ok);
+            });
         };
-        auto* info = new Info{&m_c, m_c.begin(one), generation, this};
-        const bool started = m_c.withContext([info](pa_context* c) {
-            auto cb = [](pa_context*, const pa_server_info* i, void* data) {
-                // Owned by the main thread's half from here on, as a collector.
-                const std::shared_ptr<Info> in(static_cast<Info*>(data));
-                const QString sink = QString::fromUtf8(i && i->default_sink_name ? i->default_sink_name : "");
-                const QString source = QString::fromUtf8(i && i->default_source_name ? i->default_source_name : "");
-                const bool ok = i != nullptr;
-                in->c->post(in->generation, [in, sink, source, ok] {
-                    if (ok && in->c->awaiting(in->id)) {
-                        in->self->m_defaultSink = sink;
-                        in->self->m_defaultSource = source;
-                    }
-                    in->c->finish(in->id, ok);
-                });
-            };
-            if (pa_operation* op = pulse().pa_context_get_server_info(c, cb, info))
-                pulse().pa_operation_unref(op);
-        });
-        if (!started) {
-            m_c.finish(info->id, false);
-            delete info;
-        }
-    }
-    if (lists & sinks) {
-        auto* col = new Collected<AudioDevice>{&m_c, m_c.begin(one), generation,
-                                               [this](const QList<AudioDevice>& l) { m_sinks = l; }, {}};
-        if (!m_c.withContext([col](pa_context* c) {
-                auto cb = [](pa_context*, const pa_sink_info* i, int eol, void* data) {
-                    auto* cl = static_cast<Collected<AudioDevice>*>(data);
-                    if (eol != 0)
-                        return cl->end(eol);
-                    cl->items << device(i->index, i->name, i->description, true, false, i->volume, i->mute);
-                };
-                if (pa_operation* op = pulse().pa_context_get_sink_info_list(c, cb, col))
-                    pulse().pa_operation_unref(op);
-            })) {
-            m_c.finish(col->id, false);
-            delete col;
-        }
-    }
-    if (lists & sources) {
-        auto* col = new Collected<AudioDevice>{&m_c, m_c.begin(one), generation,
-                                               [this](const QList<AudioDevice>& l) { m_sources = l; }, {}};
-        if (!m_c.withContext([col](pa_context* c) {
-                auto cb = [](pa_context*, const pa_source_info* i, int eol, void* data) {
-                    auto* cl = static_cast<Collected<AudioDevice>*>(data);
-                    if (eol != 0)
-                        return cl->end(eol);
-                    cl->items << device(i->index, i->name, i->description, false,
-                                        i->monitor_of_sink != PA_INVALID_INDEX, i->volume, i->mute);
-                };
-                if (pa_operation* op = pulse().pa_context_get_source_info_list(c, cb, col))
-                    pulse().pa_operation_unref(op);
-            })) {
-            m_c.finish(col->id, false);
-            delete col;
-        }
-    }
-    if (lists & sinkInputs) {
-        auto* col = new Collected<AudioStream>{&m_c, m_c.begin(one), generation,
-                                               [this](const QList<AudioStream>& l) { m_streams = l; }, {}};
-        if (!m_c.withContext([col](pa_context* c) {
-                auto cb = [](pa_context*, const pa_sink_input_info* i, int eol, void* data) {
-                    auto* cl = static_cast<Collected<AudioStream>*>(data);
-                    if (eol != 0)
-                        return cl->end(eol);
-                    AudioStream s;
-                    s.index = i->index;
-                    s.pid = prop(i->proplist, PA_PROP_APPLICATION_PROCESS_ID).toInt();
-                    s.appName = prop(i->proplist, PA_PROP_APPLICATION_NAME);
-                    s.binary = prop(i->proplist, PA_PROP_APPLICATION_PROCESS_BINARY);
-                    s.appId = prop(i->proplist, "pipewire.access.portal.app_id");
-                    if (s.appId.isEmpty())
-                        s.appId = prop(i->proplist, PA_PROP_APPLICATION_ID);
-                    s.iconName = prop(i->proplist, PA_PROP_APPLICATION_ICON_NAME);
-                    s.sink = i->sink;
-                    s.volume = channels(i->volume);
-                    s.corked = i->corked != 0;
-                    s.ours = s.pid == static_cast<qint32>(::getpid());
-                    cl->items << s;
-                };
-                if (pa_operation* op = pulse().pa_context_get_sink_input_info_list(c, cb, col))
-                    pulse().pa_operation_unref(op);
-            })) {
-            m_c.finish(col->id, false);
-            delete col;
-        }
+        if (pa_operation* op = pulse().pa_context_get_server_info(c, cb, info))
+            pulse().pa_operation_unref(op);
+    });
+    if (!started) {
+        m_c.finish(info->id, false);
+        delete info;
     }
 }
 

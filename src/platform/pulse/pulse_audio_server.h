@@ -33,6 +33,10 @@ public:
 private:
     enum List { serverInfo = 1, sinks = 2, sources = 4, sinkInputs = 8, all = 15 };
     void read(int lists, Done done);
+    /// The answer each list read of one round gives; after the last of
+    /// `reads` it reports the round, to `done` too.
+    Done roundAnswer(int reads, Done done);
+    void readServerInfo(quint64 generation, const Done& answer);
     void readLater(int lists);
     void connectionChanged();
     void setConnected(bool connected);

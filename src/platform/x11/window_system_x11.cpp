@@ -136,6 +136,91 @@ QImage fromArgb(const uint32_t* data, int w, int h)
     return image;
 }
 
+/// The properties read of every window, in the order they are asked for.
+enum class WindowProperty {
+    pid, wmClass, netName, name, desktop, type, state, transient, extents, actions, iconGeometry, machine
+};
+constexpr size_t kWindowProperties = size_t(WindowProperty::machine) + 1;
+
+/// WM_CLIENT_MACHINE without the NULs that end it.
+QString machineName(const Property& machine)
+{
+    QByteArray host = machine.bytes;
+    while (host.endsWith('\0'))
+        host.chop(1);
+    return PlainText::visible(QString::fromLatin1(host));
+}
+
+/// The first type of _NET_WM_WINDOW_TYPE that is known, `other` for a list
+/// of unknown ones; nothing for an empty list.
+std::optional<ClientWindow::Type> declaredType(const Property& type, const xcb_ewmh_connection_t& ewmh)
+{
+    using T = ClientWindow::Type;
+    const std::pair<xcb_atom_t, T> known[] = {
+        {ewmh._NET_WM_WINDOW_TYPE_NORMAL, T::normal},   {ewmh._NET_WM_WINDOW_TYPE_DIALOG, T::dialog},
+        {ewmh._NET_WM_WINDOW_TYPE_UTILITY, T::utility}, {ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, T::toolbar},
+        {ewmh._NET_WM_WINDOW_TYPE_MENU, T::menu},       {ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, T::menu},
+        {ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, T::menu}, {ewmh._NET_WM_WINDOW_TYPE_SPLASH, T::splash},
+        {ewmh._NET_WM_WINDOW_TYPE_DOCK, T::dock},       {ewmh._NET_WM_WINDOW_TYPE_DESKTOP, T::desktop},
+        {ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, T::notification},
+    };
+    for (int t = 0; t < type.count32(); ++t) {
+        for (const auto& [atom, kind] : known) {
+            if (type.at32(t) == atom)
+                return kind;
+        }
+    }
+    if (type.count32() > 0)
+        return T::other;
+    return std::nullopt;
+}
+
+/// _NET_WM_STATE's flags; its sticky flag adds to a workspace that already
+/// made the window sticky.
+void readState(const Property& state, const xcb_ewmh_connection_t& ewmh, ClientWindow& w)
+{
+    bool vert = false, horz = false;
+    for (int s = 0; s < state.count32(); ++s) {
+        const uint32_t a = state.at32(s);
+        w.minimized = w.minimized || a == ewmh._NET_WM_STATE_HIDDEN;
+        w.skipTaskbar = w.skipTaskbar || a == ewmh._NET_WM_STATE_SKIP_TASKBAR;
+        w.fullscreen = w.fullscreen || a == ewmh._NET_WM_STATE_FULLSCREEN;
+        w.sticky = w.sticky || a == ewmh._NET_WM_STATE_STICKY;
+        vert = vert || a == ewmh._NET_WM_STATE_MAXIMIZED_VERT;
+        horz = horz || a == ewmh._NET_WM_STATE_MAXIMIZED_HORZ;
+    }
+    w.maximized = vert && horz;
+}
+
+/// _NET_WM_ALLOWED_ACTIONS' move and resize; an empty list leaves both
+/// allowed.
+void readAllowedActions(const Property& actions, xcb_atom_t move, xcb_atom_t resize, ClientWindow& w)
+{
+    if (actions.count32() == 0)
+        return;
+    bool movable = false, resizable = false;
+    for (int a = 0; a < actions.count32(); ++a) {
+        movable = movable || actions.at32(a) == move;
+        resizable = resizable || actions.at32(a) == resize;
+    }
+    w.movable = movable;
+    w.resizable = resizable;
+}
+
+/// _NET_FRAME_EXTENTS (left, right, top, bottom); at least four values.
+QMargins frameExtents(const Property& extents)
+{
+    auto e = [&extents](int n) { return int(std::min<uint32_t>(extents.at32(n), 4096)); };
+    return QMargins(e(0), e(2), e(1), e(3));
+}
+
+/// _NET_WM_ICON_GEOMETRY (x, y, width, height); at least four values.
+QRect iconGeometryOf(const Property& iconGeometry)
+{
+    const auto v = [&iconGeometry](int n) { return int(int32_t(iconGeometry.at32(n))); };
+    return QRect(v(0), v(1), std::clamp(v(2), 0, 65535), std::clamp(v(3), 0, 65535));
+}
+
 } // namespace
 
 X11WindowSystem::X11WindowSystem()
@@ -211,6 +296,24 @@ std::optional<ClientWindow> X11WindowSystem::client(quint32 id)
 
 QList<quint32> X11WindowSystem::stacking() { return windowList(m_ewmh._NET_CLIENT_LIST_STACKING); }
 
+/// The requests about one window: its geometry, its origin on the root and
+/// every property a ClientWindow tells.
+struct X11WindowSystem::WindowRequests {
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t origin;
+    std::array<xcb_get_property_cookie_t, kWindowProperties> properties;
+};
+
+/// The answers to one window's requests.
+struct X11WindowSystem::WindowAnswers {
+    /// The client's own area in root coordinates; nothing for a window gone
+    /// meanwhile.
+    std::optional<QRect> inner;
+    std::array<std::optional<Property>, kWindowProperties> properties;
+
+    const std::optional<Property>& operator[](WindowProperty p) const { return properties[size_t(p)]; }
+};
+
 QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
 {
     QList<ClientWindow> out;
@@ -218,162 +321,129 @@ QList<ClientWindow> X11WindowSystem::read(const QList<quint32>& ids)
         return out;
     // Every request for every window goes out before the first answer is
     // awaited: one round trip for the whole list.
-    struct Cookies {
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t origin;
-        xcb_get_property_cookie_t pid, wmClass, netName, name, desktop, type, state, transient, extents, actions,
-            iconGeometry, machine;
-    };
-    std::vector<Cookies> cookies;
-    cookies.reserve(size_t(ids.size()));
-    for (quint32 id : ids) {
-        Cookies k;
-        k.geometry = xcb_get_geometry(m_c, id);
-        k.origin = xcb_translate_coordinates(m_c, id, m_root, 0, 0);
-        k.pid = ask(m_c, id, m_ewmh._NET_WM_PID, 4);
-        k.wmClass = ask(m_c, id, XCB_ATOM_WM_CLASS, 1024);
-        k.netName = ask(m_c, id, m_ewmh._NET_WM_NAME, 4 * kTitleCap);
-        k.name = ask(m_c, id, XCB_ATOM_WM_NAME, 4 * kTitleCap);
-        k.desktop = ask(m_c, id, m_ewmh._NET_WM_DESKTOP, 4);
-        k.type = ask(m_c, id, m_ewmh._NET_WM_WINDOW_TYPE, 64);
-        k.state = ask(m_c, id, m_ewmh._NET_WM_STATE, 128);
-        k.transient = ask(m_c, id, XCB_ATOM_WM_TRANSIENT_FOR, 4);
-        k.extents = ask(m_c, id, m_ewmh._NET_FRAME_EXTENTS, 16);
-        k.actions = ask(m_c, id, m_ewmh._NET_WM_ALLOWED_ACTIONS, 256);
-        k.iconGeometry = ask(m_c, id, m_ewmh._NET_WM_ICON_GEOMETRY, 16);
-        k.machine = ask(m_c, id, XCB_ATOM_WM_CLIENT_MACHINE, 256);
-        cookies.push_back(k);
-    }
-    QList<int> withoutPid;
+    std::vector<WindowRequests> requests;
+    requests.reserve(size_t(ids.size()));
+    for (quint32 id : ids)
+        requests.push_back(askAbout(id));
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        const Cookies& k = cookies[size_t(i)];
-        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c, k.geometry, nullptr));
-        Reply<xcb_translate_coordinates_reply_t> o(xcb_translate_coordinates_reply(m_c, k.origin, nullptr));
-        auto pid = take(m_c, k.pid);
-        auto wmClass = take(m_c, k.wmClass);
-        auto netName = take(m_c, k.netName);
-        auto name = take(m_c, k.name);
-        auto desktop = take(m_c, k.desktop);
-        auto type = take(m_c, k.type);
-        auto state = take(m_c, k.state);
-        auto transient = take(m_c, k.transient);
-        auto extents = take(m_c, k.extents);
-        auto actions = take(m_c, k.actions);
-        auto iconGeometry = take(m_c, k.iconGeometry);
-        auto machine = take(m_c, k.machine);
-        if (!g || !o)
+        const WindowAnswers answers = answersTo(requests[size_t(i)]);
+        if (!answers.inner)
             continue; // gone meanwhile
-        ClientWindow w;
-        w.id = ids.at(i);
-        if (pid && pid->count32() >= 1)
-            w.pid = pid->at32(0);
-        if (machine) {
-            QByteArray host = machine->bytes;
-            while (host.endsWith('\0'))
-                host.chop(1);
-            w.machine = PlainText::visible(QString::fromLatin1(host));
-        }
-        if (wmClass) {
-            const QList<QByteArray> parts = wmClass->bytes.split('\0');
-            w.wmInstance = PlainText::visible(QString::fromLatin1(parts.value(0)));
-            w.wmClass = PlainText::visible(QString::fromLatin1(parts.value(1)));
-        }
-        if (netName && !netName->bytes.isEmpty())
-            w.title = titleText(netName->bytes, true);
-        else if (name)
-            w.title = titleText(name->bytes, name->type == m_atoms.value("UTF8_STRING"));
-        if (desktop && desktop->count32() >= 1) {
-            const uint32_t d = desktop->at32(0);
-            w.sticky = d == 0xFFFFFFFFu;
-            w.workspace = w.sticky ? -1 : int(std::min<uint32_t>(d, 1u << 16));
-        }
-        w.transient = transient && transient->count32() >= 1 && transient->at32(0) != 0;
-        bool typed = false;
-        if (type) {
-            using T = ClientWindow::Type;
-            const std::pair<xcb_atom_t, T> known[] = {
-                {m_ewmh._NET_WM_WINDOW_TYPE_NORMAL, T::normal},   {m_ewmh._NET_WM_WINDOW_TYPE_DIALOG, T::dialog},
-                {m_ewmh._NET_WM_WINDOW_TYPE_UTILITY, T::utility}, {m_ewmh._NET_WM_WINDOW_TYPE_TOOLBAR, T::toolbar},
-                {m_ewmh._NET_WM_WINDOW_TYPE_MENU, T::menu},       {m_ewmh._NET_WM_WINDOW_TYPE_DROPDOWN_MENU, T::menu},
-                {m_ewmh._NET_WM_WINDOW_TYPE_POPUP_MENU, T::menu}, {m_ewmh._NET_WM_WINDOW_TYPE_SPLASH, T::splash},
-                {m_ewmh._NET_WM_WINDOW_TYPE_DOCK, T::dock},       {m_ewmh._NET_WM_WINDOW_TYPE_DESKTOP, T::desktop},
-                {m_ewmh._NET_WM_WINDOW_TYPE_NOTIFICATION, T::notification},
-            };
-            for (int t = 0; t < type->count32() && !typed; ++t) {
-                for (const auto& [atom, kind] : known) {
-                    if (type->at32(t) == atom) {
-                        w.type = kind;
-                        typed = true;
-                        break;
-                    }
-                }
-            }
-            if (!typed && type->count32() > 0) {
-                w.type = ClientWindow::Type::other;
-                typed = true;
-            }
-        }
-        // EWMH: an untyped window that is transient for another is a dialog.
-        if (!typed && w.transient)
-            w.type = ClientWindow::Type::dialog;
-        bool vert = false, horz = false;
-        if (state) {
-            for (int s = 0; s < state->count32(); ++s) {
-                const uint32_t a = state->at32(s);
-                w.minimized = w.minimized || a == m_ewmh._NET_WM_STATE_HIDDEN;
-                w.skipTaskbar = w.skipTaskbar || a == m_ewmh._NET_WM_STATE_SKIP_TASKBAR;
-                w.fullscreen = w.fullscreen || a == m_ewmh._NET_WM_STATE_FULLSCREEN;
-                w.sticky = w.sticky || a == m_ewmh._NET_WM_STATE_STICKY;
-                vert = vert || a == m_ewmh._NET_WM_STATE_MAXIMIZED_VERT;
-                horz = horz || a == m_ewmh._NET_WM_STATE_MAXIMIZED_HORZ;
-            }
-        }
-        w.maximized = vert && horz;
-        if (actions && actions->count32() > 0) {
-            bool move = false, resize = false;
-            for (int a = 0; a < actions->count32(); ++a) {
-                move = move || actions->at32(a) == m_atoms.value("_NET_WM_ACTION_MOVE");
-                resize = resize || actions->at32(a) == m_atoms.value("_NET_WM_ACTION_RESIZE");
-            }
-            w.movable = move;
-            w.resizable = resize;
-        }
-        if (extents && extents->count32() >= 4) {
-            auto e = [&extents](int n) { return int(std::min<uint32_t>(extents->at32(n), 4096)); };
-            w.extents = QMargins(e(0), e(2), e(1), e(3));
-        }
-        const QRect inner(o->dst_x, o->dst_y, g->width, g->height);
-        w.frame = inner.marginsAdded(w.extents);
-        if (iconGeometry && iconGeometry->count32() >= 4) {
-            const auto v = [&iconGeometry](int n) { return int(int32_t(iconGeometry->at32(n))); };
-            w.iconGeometry = QRect(v(0), v(1), std::clamp(v(2), 0, 65535), std::clamp(v(3), 0, 65535));
-        }
-        if (w.pid == 0)
-            withoutPid.append(int(out.size()));
-        out.append(w);
+        out.append(clientFrom(ids.at(i), answers));
     }
-    // Windows that do not name their process: ask the server who made them.
-    const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_c, m_x->res);
-    if (!withoutPid.isEmpty() && res && res->present) {
-        std::vector<xcb_res_query_client_ids_cookie_t> resCookies;
-        for (int index : std::as_const(withoutPid)) {
-            xcb_res_client_id_spec_t spec{out.at(index).id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            resCookies.push_back(m_x->xcb_res_query_client_ids(m_c, 1, &spec));
-        }
-        for (size_t n = 0; n < resCookies.size(); ++n) {
-            Reply<xcb_res_query_client_ids_reply_t> r(m_x->xcb_res_query_client_ids_reply(m_c, resCookies[n], nullptr));
-            if (!r)
-                continue;
-            for (auto it = m_x->xcb_res_query_client_ids_ids_iterator(r.p); it.rem; m_x->xcb_res_client_id_value_next(&it)) {
-                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
-                    && m_x->xcb_res_client_id_value_value_length(it.data) >= 1) {
-                    out[withoutPid.at(int(n))].pid = *m_x->xcb_res_client_id_value_value(it.data);
-                    break;
-                }
-            }
-        }
-    }
+    addPidsFromServer(out);
     return out;
+}
+
+X11WindowSystem::WindowRequests X11WindowSystem::askAbout(xcb_window_t id)
+{
+    using P = WindowProperty;
+    WindowRequests k;
+    k.geometry = xcb_get_geometry(m_c, id);
+    k.origin = xcb_translate_coordinates(m_c, id, m_root, 0, 0);
+    const auto askFor = [&](P property, xcb_atom_t atom, uint32_t capBytes) {
+        k.properties[size_t(property)] = ask(m_c, id, atom, capBytes);
+    };
+    askFor(P::pid, m_ewmh._NET_WM_PID, 4);
+    askFor(P::wmClass, XCB_ATOM_WM_CLASS, 1024);
+    askFor(P::netName, m_ewmh._NET_WM_NAME, 4 * kTitleCap);
+    askFor(P::name, XCB_ATOM_WM_NAME, 4 * kTitleCap);
+    askFor(P::desktop, m_ewmh._NET_WM_DESKTOP, 4);
+    askFor(P::type, m_ewmh._NET_WM_WINDOW_TYPE, 64);
+    askFor(P::state, m_ewmh._NET_WM_STATE, 128);
+    askFor(P::transient, XCB_ATOM_WM_TRANSIENT_FOR, 4);
+    askFor(P::extents, m_ewmh._NET_FRAME_EXTENTS, 16);
+    askFor(P::actions, m_ewmh._NET_WM_ALLOWED_ACTIONS, 256);
+    askFor(P::iconGeometry, m_ewmh._NET_WM_ICON_GEOMETRY, 16);
+    askFor(P::machine, XCB_ATOM_WM_CLIENT_MACHINE, 256);
+    return k;
+}
+
+X11WindowSystem::WindowAnswers X11WindowSystem::answersTo(const WindowRequests& k)
+{
+    // Every answer is taken, also those about a window gone meanwhile, so
+    // that none is left queued on the connection.
+    WindowAnswers a;
+    Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(m_c, k.geometry, nullptr));
+    Reply<xcb_translate_coordinates_reply_t> o(xcb_translate_coordinates_reply(m_c, k.origin, nullptr));
+    for (size_t p = 0; p < kWindowProperties; ++p)
+        a.properties[p] = take(m_c, k.properties[p]);
+    if (g && o)
+        a.inner = QRect(o->dst_x, o->dst_y, g->width, g->height);
+    return a;
+}
+
+ClientWindow X11WindowSystem::clientFrom(quint32 id, const WindowAnswers& a) const
+{
+    using P = WindowProperty;
+    ClientWindow w;
+    w.id = id;
+    if (const auto& pid = a[P::pid]; pid && pid->count32() >= 1)
+        w.pid = pid->at32(0);
+    if (const auto& machine = a[P::machine])
+        w.machine = machineName(*machine);
+    if (const auto& wmClass = a[P::wmClass]) {
+        const QList<QByteArray> parts = wmClass->bytes.split('\0');
+        w.wmInstance = PlainText::visible(QString::fromLatin1(parts.value(0)));
+        w.wmClass = PlainText::visible(QString::fromLatin1(parts.value(1)));
+    }
+    if (const auto& netName = a[P::netName]; netName && !netName->bytes.isEmpty())
+        w.title = titleText(netName->bytes, true);
+    else if (const auto& name = a[P::name])
+        w.title = titleText(name->bytes, name->type == m_atoms.value("UTF8_STRING"));
+    if (const auto& desktop = a[P::desktop]; desktop && desktop->count32() >= 1) {
+        const uint32_t d = desktop->at32(0);
+        w.sticky = d == 0xFFFFFFFFu;
+        w.workspace = w.sticky ? -1 : int(std::min<uint32_t>(d, 1u << 16));
+    }
+    const auto& transient = a[P::transient];
+    w.transient = transient && transient->count32() >= 1 && transient->at32(0) != 0;
+    // EWMH: an untyped window that is transient for another is a dialog.
+    const auto& type = a[P::type];
+    if (const auto declared = type ? declaredType(*type, m_ewmh) : std::nullopt)
+        w.type = *declared;
+    else if (w.transient)
+        w.type = ClientWindow::Type::dialog;
+    if (const auto& state = a[P::state])
+        readState(*state, m_ewmh, w);
+    if (const auto& actions = a[P::actions])
+        readAllowedActions(*actions, m_atoms.value("_NET_WM_ACTION_MOVE"), m_atoms.value("_NET_WM_ACTION_RESIZE"), w);
+    if (const auto& extents = a[P::extents]; extents && extents->count32() >= 4)
+        w.extents = frameExtents(*extents);
+    w.frame = a.inner->marginsAdded(w.extents);
+    if (const auto& iconGeometry = a[P::iconGeometry]; iconGeometry && iconGeometry->count32() >= 4)
+        w.iconGeometry = iconGeometryOf(*iconGeometry);
+    return w;
+}
+
+void X11WindowSystem::addPidsFromServer(QList<ClientWindow>& windows)
+{
+    // Windows that do not name their process: ask the server who made them.
+    QList<int> withoutPid;
+    for (qsizetype i = 0; i < windows.size(); ++i) {
+        if (windows.at(i).pid == 0)
+            withoutPid.append(int(i));
+    }
+    const xcb_query_extension_reply_t* res = xcb_get_extension_data(m_c, m_x->res);
+    if (withoutPid.isEmpty() || !res || !res->present)
+        return;
+    std::vector<xcb_res_query_client_ids_cookie_t> resCookies;
+    for (int index : std::as_const(withoutPid)) {
+        xcb_res_client_id_spec_t spec{windows.at(index).id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        resCookies.push_back(m_x->xcb_res_query_client_ids(m_c, 1, &spec));
+    }
+    for (size_t n = 0; n < resCookies.size(); ++n) {
+        Reply<xcb_res_query_client_ids_reply_t> r(m_x->xcb_res_query_client_ids_reply(m_c, resCookies[n], nullptr));
+        if (!r)
+            continue;
+        for (auto it = m_x->xcb_res_query_client_ids_ids_iterator(r.p); it.rem; m_x->xcb_res_client_id_value_next(&it)) {
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID)
+                && m_x->xcb_res_client_id_value_value_length(it.data) >= 1) {
+                windows[withoutPid.at(int(n))].pid = *m_x->xcb_res_client_id_value_value(it.data);
+                break;
+            }
+        }
+    }
 }
 
 quint32 X11WindowSystem::activeWindow()

@@ -50,6 +50,16 @@ protected:
 
 private:
     QList<ClientWindow> read(const QList<quint32>& ids);
+    /// One window's requests, all sent before any answer is awaited, and
+    /// their answers.
+    struct WindowRequests;
+    struct WindowAnswers;
+    WindowRequests askAbout(xcb_window_t id);
+    WindowAnswers answersTo(const WindowRequests& requests);
+    ClientWindow clientFrom(quint32 id, const WindowAnswers& answers) const;
+    /// Fills in the pid of windows that do not name their process from the
+    /// X resource extension, where the server has it.
+    void addPidsFromServer(QList<ClientWindow>& windows);
     QList<quint32> windowList(xcb_atom_t property);
     xcb_window_t frameOf(xcb_window_t client);
 
