@@ -668,38 +668,50 @@ struct KeepCopy {
     QVariantMap settings;
 };
 
-// Copies what the import replaces into a fresh folder, each copy checked,
-// with the import's record, and makes that folder the keep folder. On
-// failure nothing has changed.
-std::optional<Failure> keepCurrent(const Decoded& decoded, const SettingsPlan& plan, const QString& dataDirectory,
-                                   Defaults& defaults, const QString& domain, KeepCopy& copy)
+Failure keepFolderFailed(const QString& why)
 {
-    copy.keep = keepFolder(dataDirectory);
-    const QString staging = ImportJournal::stagingFolder(copy.keep);
-    const QString notMade = QStringLiteral("Der Ordner «Quellix-vor-Import» liess sich nicht anlegen: ");
-    if (QString why; !SafeFile::makeFolders(QFileInfo(copy.keep).absolutePath(), &why))
-        return failed(notMade + why);
+    return failed(QStringLiteral("Der Ordner «Quellix-vor-Import» liess sich nicht anlegen: ") + why);
+}
+
+// The staging folder goes, and the copy of `name` is told as failed.
+Failure keepFailed(const QString& staging, const QString& name, const QString& why)
+{
+    QDir(staging).removeRecursively();
+    return failed(quoted(name) + QStringLiteral(" liess sich nicht in «Quellix-vor-Import» sichern: ") + why);
+}
+
+// Writes one copy into the staging folder; the reason it failed, or empty.
+QString keepAt(const QString& staging, const QString& name, const QByteArray& bytes)
+{
+    QString why;
+    return SafeFile::write(staging + QLatin1Char('/') + name, bytes, &why, SafeFile::Links::replaceLink)
+        ? QString()
+        : SafeFile::reasonIn(why);
+}
+
+std::optional<Failure> makeStagingFolder(const QString& keep, const QString& staging)
+{
+    if (QString why; !SafeFile::makeFolders(QFileInfo(keep).absolutePath(), &why))
+        return keepFolderFailed(why);
     if (::mkdir(QFile::encodeName(staging).constData(), 0700) != 0)
-        return failed(notMade + SafeFile::reason(errno));
-    const auto keepFailed = [&staging](const QString& name, const QString& why) {
-        QDir(staging).removeRecursively();
-        return failed(quoted(name) + QStringLiteral(" liess sich nicht in «Quellix-vor-Import» sichern: ") + why);
-    };
-    const auto keepAt = [&staging](const QString& name, const QByteArray& bytes) {
-        QString why;
-        return SafeFile::write(staging + QLatin1Char('/') + name, bytes, &why, SafeFile::Links::replaceLink)
-            ? QString()
-            : SafeFile::reasonIn(why);
-    };
+        return keepFolderFailed(SafeFile::reason(errno));
+    return std::nullopt;
+}
+
+// Copies each data file the import replaces and records what stood there:
+// nothing, a file, or a link and where it pointed.
+std::optional<Failure> keepDataFiles(const QList<Decoded::Part>& parts, const QString& dataDirectory, const QString& staging,
+                                     ImportJournal::Record& record)
+{
     const QDir data(dataDirectory);
-    for (const Decoded::Part& part : decoded.parts) {
+    for (const Decoded::Part& part : parts) {
         const QString target = data.filePath(part.name);
         ImportJournal::Part before{part.name, false, {}};
         struct stat found {};
         if (::lstat(QFile::encodeName(target).constData(), &found) != 0) {
             if (errno != ENOENT)
-                return keepFailed(part.name, SafeFile::reason(errno));
-            copy.record.parts.append(before);
+                return keepFailed(staging, part.name, SafeFile::reason(errno));
+            record.parts.append(before);
             continue;
         }
         before.existed = true;
@@ -710,30 +722,40 @@ std::optional<Failure> keepCurrent(const Decoded& decoded, const SettingsPlan& p
         // A link to nothing has nothing to copy; its name goes back.
         if (!current.ok() && !(S_ISLNK(found.st_mode) && current.status == RegularFile::Status::missing)) {
             const QString why = unreadable(current);
-            return keepFailed(part.name, why.isEmpty() ? QStringLiteral("sie ist verschwunden") : why);
+            return keepFailed(staging, part.name, why.isEmpty() ? QStringLiteral("sie ist verschwunden") : why);
         }
         if (current.ok()) {
-            if (const QString why = keepAt(part.name, current.bytes); !why.isEmpty())
-                return keepFailed(part.name, why);
+            if (const QString why = keepAt(staging, part.name, current.bytes); !why.isEmpty())
+                return keepFailed(staging, part.name, why);
         }
-        copy.record.parts.append(before);
+        record.parts.append(before);
     }
-    if (decoded.settings) {
-        copy.record.settings = true;
-        copy.record.keys = plan.toSet.keys();
-        copy.settings = readDomain(defaults, domain);
-        if (domainExists(defaults, domain)) {
-            const auto plist = Plist::write(copy.settings);
-            if (!plist)
-                return keepFailed(settingsName, QStringLiteral("sie lassen sich nicht als Liste schreiben"));
-            if (const QString why = keepAt(settingsName, *plist); !why.isEmpty())
-                return keepFailed(settingsName, why);
-            copy.record.settingsKept = true;
-        }
-    }
+    return std::nullopt;
+}
 
-    // The checked copies become the keep folder, the record in it; an older
-    // one waits aside until this import is done.
+// Records the keys the import sets and keeps the settings as they are,
+// copied when the domain exists.
+std::optional<Failure> keepSettings(const SettingsPlan& plan, Defaults& defaults, const QString& domain, const QString& staging,
+                                    KeepCopy& copy)
+{
+    copy.record.settings = true;
+    copy.record.keys = plan.toSet.keys();
+    copy.settings = readDomain(defaults, domain);
+    if (!domainExists(defaults, domain))
+        return std::nullopt;
+    const auto plist = Plist::write(copy.settings);
+    if (!plist)
+        return keepFailed(staging, settingsName, QStringLiteral("sie lassen sich nicht als Liste schreiben"));
+    if (const QString why = keepAt(staging, settingsName, *plist); !why.isEmpty())
+        return keepFailed(staging, settingsName, why);
+    copy.record.settingsKept = true;
+    return std::nullopt;
+}
+
+// The checked copies become the keep folder, the record in it; an older
+// one waits aside until this import is done.
+std::optional<Failure> installKeepFolder(const QString& staging, KeepCopy& copy)
+{
     const QString parent = QFileInfo(copy.keep).absolutePath();
     const QByteArray keep = QFile::encodeName(copy.keep);
     struct stat earlier {};
@@ -741,11 +763,12 @@ std::optional<Failure> keepCurrent(const Decoded& decoded, const SettingsPlan& p
         copy.older = ImportJournal::olderFolder(copy.keep);
         copy.record.older = QFileInfo(copy.older).fileName();
     }
-    const auto folderFailed = [&staging, &notMade](const QString& why) {
+    const auto folderFailed = [&staging](const QString& why) {
         QDir(staging).removeRecursively();
-        return failed(notMade + why);
+        return keepFolderFailed(why);
     };
-    if (const QString why = keepAt(QFileInfo(ImportJournal::path(staging)).fileName(), copy.record.encode()); !why.isEmpty())
+    if (const QString why = keepAt(staging, QFileInfo(ImportJournal::path(staging)).fileName(), copy.record.encode());
+        !why.isEmpty())
         return folderFailed(why);
     if (!copy.older.isEmpty() && std::rename(keep.constData(), QFile::encodeName(copy.older).constData()) != 0)
         return folderFailed(SafeFile::reason(errno));
@@ -758,9 +781,28 @@ std::optional<Failure> keepCurrent(const Decoded& decoded, const SettingsPlan& p
     // Nothing is replaced before the record is on the disk.
     if (QString why; !SafeFile::syncFolder(parent, &why)) {
         ImportJournal::discard(copy.record, copy.keep);
-        return failed(notMade + why);
+        return keepFolderFailed(why);
     }
     return std::nullopt;
+}
+
+// Copies what the import replaces into a fresh folder, each copy checked,
+// with the import's record, and makes that folder the keep folder. On
+// failure nothing has changed.
+std::optional<Failure> keepCurrent(const Decoded& decoded, const SettingsPlan& plan, const QString& dataDirectory,
+                                   Defaults& defaults, const QString& domain, KeepCopy& copy)
+{
+    copy.keep = keepFolder(dataDirectory);
+    const QString staging = ImportJournal::stagingFolder(copy.keep);
+    if (const auto failure = makeStagingFolder(copy.keep, staging))
+        return failure;
+    if (const auto failure = keepDataFiles(decoded.parts, dataDirectory, staging, copy.record))
+        return failure;
+    if (decoded.settings) {
+        if (const auto failure = keepSettings(plan, defaults, domain, staging, copy))
+            return failure;
+    }
+    return installKeepFolder(staging, copy);
 }
 
 // Writes the archive's data files in order.

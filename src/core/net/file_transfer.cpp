@@ -273,95 +273,135 @@ Http::Error errorOf(const Job& job, CURLcode code)
     }
 }
 
-void FileTransfer::run(Job& job)
+/// The file failed: its error, with the system's reason.
+void setFileError(Job& job)
+{
+    job.error = Http::Error::File;
+    job.detail = QString::fromLocal8Bit(std::strerror(errno));
+}
+
+/// The request's headers as the library takes them; `agent` tells whether
+/// one of them names the user agent.
+curl_slist* headerList(const QList<Http::Header>& headers, bool& agent)
+{
+    curl_slist* list = nullptr;
+    for (const Http::Header& header : headers) {
+        agent = agent || header.first.compare("User-Agent", Qt::CaseInsensitive) == 0;
+        const QByteArray line = header.first + ": " + header.second;
+        list = curl_slist_append(list, line.constData());
+    }
+    return list;
+}
+
+/// The transfer's options: web schemes only, redirects followed here, the
+/// time and size limits, and the callbacks on `job`.
+void configure(Job& job, curl_slist* headers, bool agent, char* message)
 {
     const Http::Request& request = job.request;
-    job.fd = EmptiedFile::open(request.saveTo);
-    if (job.fd < 0 || ::fchmod(job.fd, 0600) != 0) {
-        job.error = Http::Error::File;
-        job.detail = QString::fromLocal8Bit(std::strerror(errno));
-    } else if (!(job.curl = curl_easy_init())) {
-        job.error = Http::Error::Network;
-    } else {
-        char message[CURL_ERROR_SIZE] = {};
-        curl_slist* headers = nullptr;
-        bool agent = false;
-        for (const Http::Header& header : request.headers) {
-            agent = agent || header.first.compare("User-Agent", Qt::CaseInsensitive) == 0;
-            const QByteArray line = header.first + ": " + header.second;
-            headers = curl_slist_append(headers, line.constData());
-        }
-        CURL* curl = job.curl;
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        if (!agent)
-            curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0");
-        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receiveBufferBytes);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeoutMs));
-        // The progress check ends a stalled transfer on time; this is the
-        // library's own word for the same, should the checks pause.
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.timeoutMs / 1000 + 1));
-        if (request.maxBytes < std::numeric_limits<qint64>::max())
-            curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
-        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
-        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &job);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &job);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
+    CURL* curl = job.curl;
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (!agent)
+        curl_easy_setopt(curl, CURLOPT_USERAGENT, "Mozilla/5.0");
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, receiveBufferBytes);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(request.timeoutMs));
+    // The progress check ends a stalled transfer on time; this is the
+    // library's own word for the same, should the checks pause.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.timeoutMs / 1000 + 1));
+    if (request.maxBytes < std::numeric_limits<qint64>::max())
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBytes));
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &job);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &job);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &job);
+}
 
-        QUrl url = request.url;
-        for (int hop = 0;; ++hop) {
-            job.headers.clear();
-            job.body.clear();
-            job.received = 0;
-            job.handedToDisk = 0;
-            job.sinceBytes.start();
-            curl_easy_setopt(curl, CURLOPT_URL, url.toEncoded().constData());
-            const CURLcode code = curl_easy_perform(curl);
-            job.status = statusOf(job);
-            job.finalUrl = url;
-            job.error = errorOf(job, code);
-            if (job.error != Http::Error::None) {
-                job.detail = job.detail.isEmpty() ? QString::fromUtf8(message[0] ? message : curl_easy_strerror(code))
-                                                  : job.detail;
-                break;
-            }
-            char* location = nullptr;
-            if (job.status < 300 || job.status > 399 || request.redirects == Http::Redirects::None
-                || curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
-                break;
-            const QUrl to = QUrl::fromEncoded(QByteArray(location));
-            if (hop >= request.maxRedirects || !redirectAllowed(request, url, to)) {
-                job.error = Http::Error::Redirect;
-                break;
-            }
-            url = to;
-            // The next answer starts the file afresh.
-            if (::ftruncate(job.fd, 0) != 0 || ::lseek(job.fd, 0, SEEK_SET) != 0) {
-                job.error = Http::Error::File;
-                break;
-            }
+/// One request to `url`, its answer's status and error in the job; false
+/// when it failed.
+bool fetch(Job& job, const QUrl& url, const char* message)
+{
+    job.headers.clear();
+    job.body.clear();
+    job.received = 0;
+    job.handedToDisk = 0;
+    job.sinceBytes.start();
+    curl_easy_setopt(job.curl, CURLOPT_URL, url.toEncoded().constData());
+    const CURLcode code = curl_easy_perform(job.curl);
+    job.status = statusOf(job);
+    job.finalUrl = url;
+    job.error = errorOf(job, code);
+    if (job.error == Http::Error::None)
+        return true;
+    job.detail = job.detail.isEmpty() ? QString::fromUtf8(message[0] ? message : curl_easy_strerror(code)) : job.detail;
+    return false;
+}
+
+/// Requests the URL and each redirect the request's policy allows, until an
+/// answer that is not one or a failure.
+void fetchFollowingRedirects(Job& job, const char* message)
+{
+    const Http::Request& request = job.request;
+    QUrl url = request.url;
+    for (int hop = 0;; ++hop) {
+        if (!fetch(job, url, message))
+            return;
+        char* location = nullptr;
+        if (job.status < 300 || job.status > 399 || request.redirects == Http::Redirects::None
+            || curl_easy_getinfo(job.curl, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || !location)
+            return;
+        const QUrl to = QUrl::fromEncoded(QByteArray(location));
+        if (hop >= request.maxRedirects || !redirectAllowed(request, url, to)) {
+            job.error = Http::Error::Redirect;
+            return;
         }
-        curl_easy_cleanup(curl);
-        curl_slist_free_all(headers);
-        job.curl = nullptr;
+        url = to;
+        // The next answer starts the file afresh.
+        if (::ftruncate(job.fd, 0) != 0 || ::lseek(job.fd, 0, SEEK_SET) != 0) {
+            job.error = Http::Error::File;
+            return;
+        }
     }
-    // A saved answer counts once its bytes are on the disk.
-    if (job.fd >= 0 && job.error == Http::Error::None && ::fsync(job.fd) != 0) {
-        job.error = Http::Error::File;
-        job.detail = QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (job.fd >= 0 && ::close(job.fd) != 0 && job.error == Http::Error::None) {
-        job.error = Http::Error::File;
-        job.detail = QString::fromLocal8Bit(std::strerror(errno));
-    }
+}
+
+void transfer(Job& job)
+{
+    char message[CURL_ERROR_SIZE] = {};
+    bool agent = false;
+    curl_slist* headers = headerList(job.request.headers, agent);
+    configure(job, headers, agent, message);
+    fetchFollowingRedirects(job, message);
+    curl_easy_cleanup(job.curl);
+    curl_slist_free_all(headers);
+    job.curl = nullptr;
+}
+
+/// A saved answer counts once its bytes are on the disk.
+void syncAndClose(Job& job)
+{
+    if (job.fd >= 0 && job.error == Http::Error::None && ::fsync(job.fd) != 0)
+        setFileError(job);
+    if (job.fd >= 0 && ::close(job.fd) != 0 && job.error == Http::Error::None)
+        setFileError(job);
     job.fd = -1;
+}
+
+void FileTransfer::run(Job& job)
+{
+    job.fd = EmptiedFile::open(job.request.saveTo);
+    if (job.fd < 0 || ::fchmod(job.fd, 0600) != 0)
+        setFileError(job);
+    else if (!(job.curl = curl_easy_init()))
+        job.error = Http::Error::Network;
+    else
+        transfer(job);
+    syncAndClose(job);
 }
 
 /// The worker threads of the transfers still running. The application's end

@@ -23,6 +23,36 @@
 
 #include <algorithm>
 
+namespace {
+
+/// The addresses of the interfaces that are up, loopback left out; sorted,
+/// each once. Read through the C library: the network module stays unloaded.
+QStringList interfaceAddresses()
+{
+    QStringList addresses;
+    if (ifaddrs* list = nullptr; ::getifaddrs(&list) == 0) {
+        for (const ifaddrs* a = list; a; a = a->ifa_next) {
+            if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK))
+                continue;
+            const int family = a->ifa_addr->sa_family;
+            char text[INET6_ADDRSTRLEN] = {};
+            const void* raw = family == AF_INET
+                ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr)
+                : family == AF_INET6
+                ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr)
+                : nullptr;
+            if (raw && ::inet_ntop(family, raw, text, sizeof text))
+                addresses << QString::fromLatin1(text);
+        }
+        ::freeifaddrs(list);
+    }
+    addresses.removeDuplicates();
+    std::sort(addresses.begin(), addresses.end());
+    return addresses;
+}
+
+} // namespace
+
 ExtendedSystemMonitor& ExtendedSystemMonitor::shared()
 {
     static auto* monitor = new ExtendedSystemMonitor(Sources{
@@ -148,6 +178,24 @@ void ExtendedSystemMonitor::sample()
     const SystemToolPreferences& p = m_sources.prefs;
     startSlowPass();
 
+    Sample s = gaugeSample(now);
+    const PowerReading power = m_sources.power.reading();
+    if (p.monitorPower() || p.alertBattery())
+        s.battery = power.battery;
+    s.onPower = power.onMains;
+    readNetwork(s, now);
+    publishSlowValues();
+    readDiskRates(now);
+    publishBatteryValues(power);
+    s.thermal = m_sources.readers.thermalState();
+
+    appendToHistory(s);
+    checkAlerts(s);
+}
+
+ExtendedSystemMonitor::Sample ExtendedSystemMonitor::gaugeSample(const QDateTime& now)
+{
+    const SystemToolPreferences& p = m_sources.prefs;
     Sample s;
     s.date = now;
     if (p.monitorCPU() || p.alertCPU())
@@ -158,79 +206,68 @@ void ExtendedSystemMonitor::sample()
         s.memoryGB = m_sources.readers.memoryUsedGB().value_or(0);
     if (p.monitorDisk() || p.alertDisk())
         s.diskFreeGB = m_diskFreeGB;
-    const PowerReading power = m_sources.power.reading();
-    if (p.monitorPower() || p.alertBattery())
-        s.battery = power.battery;
-    s.onPower = power.onMains;
+    return s;
+}
 
-    if (p.monitorNetwork()) {
-        const NetworkTotals totals = m_sources.readers.networkCounters();
-        QStringList addresses;
-        // Read through the C library: the network module stays unloaded.
-        if (ifaddrs* list = nullptr; ::getifaddrs(&list) == 0) {
-            for (const ifaddrs* a = list; a; a = a->ifa_next) {
-                if (!a->ifa_addr || !(a->ifa_flags & IFF_UP) || (a->ifa_flags & IFF_LOOPBACK))
-                    continue;
-                const int family = a->ifa_addr->sa_family;
-                char text[INET6_ADDRSTRLEN] = {};
-                const void* raw = family == AF_INET
-                    ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr)
-                    : family == AF_INET6
-                    ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr)
-                    : nullptr;
-                if (raw && ::inet_ntop(family, raw, text, sizeof text))
-                    addresses << QString::fromLatin1(text);
-            }
-            ::freeifaddrs(list);
-        }
-        addresses.removeDuplicates();
-        std::sort(addresses.begin(), addresses.end());
-        setValue(m_localAddresses, addresses);
-        if (m_previousNetwork) {
-            const auto& [older, at] = *m_previousNetwork;
-            const NetworkTotals::Rate rate = totals.rate(older, double(at.msecsTo(now)) / 1000.0);
-            s.receivedPerSecond = rate.received;
-            s.sentPerSecond = rate.sent;
-            // A counter that went back (a reset) adds nothing and becomes the new base.
-            if (totals.received >= older.received)
-                m_sessionReceived += totals.received - older.received;
-            if (totals.sent >= older.sent)
-                m_sessionSent += totals.sent - older.sent;
-            Q_EMIT valuesChanged();
-        }
-        m_previousNetwork = std::pair(totals, now);
-    } else {
+void ExtendedSystemMonitor::readNetwork(Sample& s, const QDateTime& now)
+{
+    if (!m_sources.prefs.monitorNetwork()) {
         m_previousNetwork.reset();
         setValue(m_localAddresses, QStringList());
+        return;
     }
+    const NetworkTotals totals = m_sources.readers.networkCounters();
+    setValue(m_localAddresses, interfaceAddresses());
+    if (m_previousNetwork) {
+        const auto& [older, at] = *m_previousNetwork;
+        const NetworkTotals::Rate rate = totals.rate(older, double(at.msecsTo(now)) / 1000.0);
+        s.receivedPerSecond = rate.received;
+        s.sentPerSecond = rate.sent;
+        // A counter that went back (a reset) adds nothing and becomes the new base.
+        if (totals.received >= older.received)
+            m_sessionReceived += totals.received - older.received;
+        if (totals.sent >= older.sent)
+            m_sessionSent += totals.sent - older.sent;
+        Q_EMIT valuesChanged();
+    }
+    m_previousNetwork = std::pair(totals, now);
+}
 
-    if (p.monitorMemory()) {
-        if (m_slow) {
-            setValue(m_processes, m_slow->first);
-            if (m_slow->second)
-                setValue(m_compressorShare, m_slow->second);
-        }
-    } else {
+void ExtendedSystemMonitor::publishSlowValues()
+{
+    if (!m_sources.prefs.monitorMemory()) {
         setValue(m_processes, QList<ProcessUsage>());
         setValue(m_compressorShare, std::optional<double>());
+        return;
     }
+    if (m_slow) {
+        setValue(m_processes, m_slow->first);
+        if (m_slow->second)
+            setValue(m_compressorShare, m_slow->second);
+    }
+}
 
-    if (p.monitorDisk()) {
-        const NetworkTotals io = m_sources.readers.diskIO();
-        if (m_previousDisk) {
-            const auto& [older, at] = *m_previousDisk;
-            const NetworkTotals::Rate rate = io.rate(older, double(at.msecsTo(now)) / 1000.0);
-            setValue(m_diskRead, std::optional<double>(rate.received));
-            setValue(m_diskWrite, std::optional<double>(rate.sent));
-        }
-        m_previousDisk = std::pair(io, now);
-    } else {
+void ExtendedSystemMonitor::readDiskRates(const QDateTime& now)
+{
+    if (!m_sources.prefs.monitorDisk()) {
         m_previousDisk.reset();
         setValue(m_diskRead, std::optional<double>());
         setValue(m_diskWrite, std::optional<double>());
+        return;
     }
+    const NetworkTotals io = m_sources.readers.diskIO();
+    if (m_previousDisk) {
+        const auto& [older, at] = *m_previousDisk;
+        const NetworkTotals::Rate rate = io.rate(older, double(at.msecsTo(now)) / 1000.0);
+        setValue(m_diskRead, std::optional<double>(rate.received));
+        setValue(m_diskWrite, std::optional<double>(rate.sent));
+    }
+    m_previousDisk = std::pair(io, now);
+}
 
-    if (p.monitorPower()) {
+void ExtendedSystemMonitor::publishBatteryValues(const PowerReading& power)
+{
+    if (m_sources.prefs.monitorPower()) {
         setValue(m_batteryHealth, power.healthPercent);
         setValue(m_batteryCycles, power.cycles);
     } else {
@@ -238,13 +275,14 @@ void ExtendedSystemMonitor::sample()
         setValue(m_batteryCycles, std::optional<int>());
     }
     setValue(m_remainingMinutes, power.minutesLeft);
-    s.thermal = m_sources.readers.thermalState();
+}
 
+void ExtendedSystemMonitor::appendToHistory(const Sample& s)
+{
     m_history.append(s);
     if (m_history.size() > historyLimit)
         m_history.erase(m_history.begin(), m_history.begin() + (m_history.size() - historyLimit));
     Q_EMIT historyChanged();
-    checkAlerts(s);
 }
 
 void ExtendedSystemMonitor::startSlowPass()

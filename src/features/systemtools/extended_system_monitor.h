@@ -21,6 +21,7 @@ QUELLIX_EXPORT_BEGIN
 
 class DesktopNotifications;
 class PowerSupply;
+struct PowerReading;
 class QTimer;
 class SystemReaders;
 class SystemToolPreferences;
@@ -112,6 +113,16 @@ private:
         std::optional<double> compressorShare;
         std::optional<double> diskFreeGB;
     };
+    /// Processor, memory and free space as far as they are switched on.
+    Sample gaugeSample(const QDateTime& now);
+    /// The addresses, the rates into the sample and the session's counts.
+    void readNetwork(Sample& s, const QDateTime& now);
+    /// The heaviest processes and the compressor share the last slow pass read.
+    void publishSlowValues();
+    void readDiskRates(const QDateTime& now);
+    void publishBatteryValues(const PowerReading& power);
+    /// Keeps the newest historyLimit samples.
+    void appendToHistory(const Sample& s);
     void startSlowPass();
     void slowPassDone(quint64 generation, const SlowResult& result);
     void checkAlerts(const Sample& sample);

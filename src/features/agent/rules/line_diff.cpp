@@ -295,73 +295,81 @@ private:
     size_t m_mask = 0;
 };
 
-} // namespace
-
-QList<Line> lines(const QString& oldText, const QString& newText, int cap)
+/// Every line of the new text as added: the answer for an empty old text.
+QList<Line> allAdded(const QList<QStringView>& b)
 {
-    const QList<QStringView> a = firstLines(oldText, cap);
-    const QList<QStringView> b = firstLines(newText, cap);
     QList<Line> out;
-    if (a.size() == 1 && a.front().isEmpty()) {
-        out.reserve(b.size());
-        for (QStringView line : b)
-            out.append(Line::added(line.toString()));
-        return out;
-    }
-    out.reserve(a.size() + b.size());
+    out.reserve(b.size());
+    for (QStringView line : b)
+        out.append(Line::added(line.toString()));
+    return out;
+}
 
-    // Equal lines at the front always pair up; the search starts after them.
+/// Equal lines at the front always pair up; the search starts after them.
+/// Appends them and gives their count.
+qsizetype appendEqualFront(const QList<QStringView>& a, const QList<QStringView>& b, QList<Line>& out)
+{
     qsizetype front = 0;
     while (front < a.size() && front < b.size() && a[front] == b[front]) {
         out.append(Line::same(a[front].toString()));
         ++front;
     }
+    return front;
+}
 
-    // Lines as numbers: equal numbers for equal lines, compared in O(1);
-    // how often each number occurs on each side.
-    LineNumbers numbers(a.size() + b.size() - 2 * front);
+/// Both texts' lines past the front as numbers: equal numbers for equal
+/// lines, compared in O(1); and how often each number occurs on each side.
+struct NumberedLines {
+    std::vector<int> old;
+    std::vector<int> current;
     std::vector<int> inOld;
     std::vector<int> inNew;
+};
+
+NumberedLines numberLines(const QList<QStringView>& a, const QList<QStringView>& b, qsizetype front)
+{
+    LineNumbers numbers(a.size() + b.size() - 2 * front);
+    NumberedLines lines;
     const auto numbered = [&](const QList<QStringView>& text, std::vector<int>& counts) {
         std::vector<int> result;
         result.reserve(static_cast<size_t>(text.size() - front));
         for (qsizetype i = front; i < text.size(); ++i) {
             const int x = numbers.number(text[i]);
-            if (x == int(inOld.size())) {
-                inOld.push_back(0);
-                inNew.push_back(0);
+            if (x == int(lines.inOld.size())) {
+                lines.inOld.push_back(0);
+                lines.inNew.push_back(0);
             }
             ++counts[static_cast<size_t>(x)];
             result.push_back(x);
         }
         return result;
     };
-    const std::vector<int> na = numbered(a, inOld);
-    const std::vector<int> nb = numbered(b, inNew);
+    lines.old = numbered(a, lines.inOld);
+    lines.current = numbered(b, lines.inNew);
+    return lines;
+}
+
+/// The numbers of `text` that occur in the other text (`inOther` counts them there).
+std::vector<int> pairable(const std::vector<int>& text, const std::vector<int>& inOther)
+{
+    std::vector<int> kept;
+    kept.reserve(text.size());
+    for (int x : text)
+        if (inOther[static_cast<size_t>(x)] > 0)
+            kept.push_back(x);
+    return kept;
+}
+
+/// The walk from the front past the equal ones: appends every remaining line
+/// of both texts as same, removed or added, led by the search's levels over
+/// the lines that can pair up.
+void appendWalk(const QList<QStringView>& a, const QList<QStringView>& b, qsizetype front, const NumberedLines& numbered,
+                Levels& levels, QList<Line>& out)
+{
+    const std::vector<int>& na = numbered.old;
+    const std::vector<int>& nb = numbered.current;
     const int m = static_cast<int>(na.size());
     const int n = static_cast<int>(nb.size());
-
-    // A line that the other text does not have can never pair up: it is
-    // left out of the search, which then works on the lines that can
-    // (in a typical edit nearly all changed lines are such lines, and the
-    // search's cost falls with them). The walk below puts them back where
-    // the full search would have put them: an old line that cannot pair is
-    // always best removed at once; a new one is added when removing the old
-    // line at hand would not keep the edit script shortest. So the listing
-    // is the same as from a search over every line.
-    std::vector<int> ka;
-    std::vector<int> kb;
-    ka.reserve(na.size());
-    kb.reserve(nb.size());
-    for (int x : na)
-        if (inNew[static_cast<size_t>(x)] > 0)
-            ka.push_back(x);
-    for (int x : nb)
-        if (inOld[static_cast<size_t>(x)] > 0)
-            kb.push_back(x);
-
-    const BackwardSearch search(ka, kb);
-    Levels levels(search, static_cast<int>(ka.size() + kb.size()));
     int d = levels.distance(); // edits left between the kept lines from (ki, kj)
     int i = 0;
     int j = 0;
@@ -380,7 +388,7 @@ QList<Line> lines(const QString& oldText, const QString& newText, int cap)
             ++kj;
             continue;
         }
-        if (inNew[static_cast<size_t>(x)] == 0) {
+        if (numbered.inNew[static_cast<size_t>(x)] == 0) {
             out.append(Line::removed(oldLine(i)));
             ++i;
             continue;
@@ -395,7 +403,7 @@ QList<Line> lines(const QString& oldText, const QString& newText, int cap)
             continue;
         }
         out.append(Line::added(newLine(j)));
-        if (inOld[static_cast<size_t>(y)] > 0) {
+        if (numbered.inOld[static_cast<size_t>(y)] > 0) {
             ++kj;
             --d;
         }
@@ -405,6 +413,34 @@ QList<Line> lines(const QString& oldText, const QString& newText, int cap)
         out.append(Line::removed(oldLine(i)));
     for (; j < n; ++j)
         out.append(Line::added(newLine(j)));
+}
+
+} // namespace
+
+QList<Line> lines(const QString& oldText, const QString& newText, int cap)
+{
+    const QList<QStringView> a = firstLines(oldText, cap);
+    const QList<QStringView> b = firstLines(newText, cap);
+    if (a.size() == 1 && a.front().isEmpty())
+        return allAdded(b);
+    QList<Line> out;
+    out.reserve(a.size() + b.size());
+    const qsizetype front = appendEqualFront(a, b, out);
+    const NumberedLines numbered = numberLines(a, b, front);
+
+    // A line that the other text does not have can never pair up: it is
+    // left out of the search, which then works on the lines that can
+    // (in a typical edit nearly all changed lines are such lines, and the
+    // search's cost falls with them). The walk below puts them back where
+    // the full search would have put them: an old line that cannot pair is
+    // always best removed at once; a new one is added when removing the old
+    // line at hand would not keep the edit script shortest. So the listing
+    // is the same as from a search over every line.
+    const std::vector<int> ka = pairable(numbered.old, numbered.inNew);
+    const std::vector<int> kb = pairable(numbered.current, numbered.inOld);
+    const BackwardSearch search(ka, kb);
+    Levels levels(search, static_cast<int>(ka.size() + kb.size()));
+    appendWalk(a, b, front, numbered, levels, out);
     return out;
 }
 

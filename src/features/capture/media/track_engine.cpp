@@ -391,94 +391,123 @@ std::optional<QString> place(const State& s)
     return std::nullopt;
 }
 
-void run(const std::shared_ptr<State>& state)
+/// The oldest piece waiting in any queue, taken out of it: its track (none
+/// for a frame of video) and the session's start at that moment.
+struct Taken {
+    Piece piece;
+    Audio* audio = nullptr;
+    qint64 start = 0;
+};
+
+/// Waits for a piece; nothing once the end is asked for and every queue is
+/// empty. A frame taken from the video queue makes room for the grab.
+std::optional<Taken> takeOldest(State& s)
 {
-    pthread_setname_np(pthread_self(), "quellix-tracks");
-    ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::encodeNice);
-    State& s = *state;
-    QString failure;
-    for (;;) {
-        Piece piece;
-        Audio* audio = nullptr;
-        qint64 start = 0;
-        {
-            std::unique_lock lock(s.mutex);
-            auto fronts = [&] {
-                std::deque<Piece>* oldest = s.videoQueue.empty() ? nullptr : &s.videoQueue;
-                Audio* of = nullptr;
-                for (Audio* a : {s.system.get(), s.microphone.get()}) {
-                    if (a && !a->queue.empty() && (!oldest || a->queue.front().ns < oldest->front().ns)) {
-                        oldest = &a->queue;
-                        of = a;
-                    }
-                }
-                return std::pair{oldest, of};
-            };
-            s.wake.wait(lock, [&] { return s.finishing || fronts().first; });
-            const auto [from, of] = fronts();
-            if (!from)
-                break;
-            piece = std::move(from->front());
-            from->pop_front();
-            audio = of;
-            if (!audio)
-                s.room.notify_one();
-            start = s.sessionStart.value_or(0);
+    std::unique_lock lock(s.mutex);
+    auto fronts = [&] {
+        std::deque<Piece>* oldest = s.videoQueue.empty() ? nullptr : &s.videoQueue;
+        Audio* of = nullptr;
+        for (Audio* a : {s.system.get(), s.microphone.get()}) {
+            if (a && !a->queue.empty() && (!oldest || a->queue.front().ns < oldest->front().ns)) {
+                oldest = &a->queue;
+                of = a;
+            }
         }
+        return std::pair{oldest, of};
+    };
+    s.wake.wait(lock, [&] { return s.finishing || fronts().first; });
+    const auto [from, of] = fronts();
+    if (!from)
+        return std::nullopt;
+    Taken taken{std::move(from->front()), of, 0};
+    from->pop_front();
+    if (!taken.audio)
+        s.room.notify_one();
+    taken.start = s.sessionStart.value_or(0);
+    return taken;
+}
+
+/// After a write failed: the movie is broken, the queued pictures go back to
+/// the spare ones and the waiting sound is dropped; a grab held back by the
+/// full queue goes on.
+void breakOff(State& s)
+{
+    std::lock_guard lock(s.mutex);
+    s.broken = true;
+    for (Piece& p : s.videoQueue)
+        s.spare.push_back(p.picture);
+    s.videoQueue.clear();
+    s.room.notify_all();
+    for (Audio* a : {s.system.get(), s.microphone.get()})
+        if (a)
+            a->queue.clear();
+}
+
+/// Writes the pieces oldest first until the end; after the first failure the
+/// pieces are only taken and their pictures given back. That failure's
+/// reason (already reported to `failed`), or empty.
+QString writeQueued(State& s)
+{
+    QString failure;
+    while (std::optional<Taken> taken = takeOldest(s)) {
         if (failure.isEmpty()) {
-            const int r = audio ? writeAudio(s, *audio, piece, start) : writeVideo(s, piece, start);
+            const int r = taken->audio ? writeAudio(s, *taken->audio, taken->piece, taken->start)
+                                       : writeVideo(s, taken->piece, taken->start);
             if (r < 0) {
                 failure = reason(r);
-                {
-                    std::lock_guard lock(s.mutex);
-                    s.broken = true;
-                    for (Piece& p : s.videoQueue)
-                        s.spare.push_back(p.picture);
-                    s.videoQueue.clear();
-                    s.room.notify_all();
-                    for (Audio* a : {s.system.get(), s.microphone.get()})
-                        if (a)
-                            a->queue.clear();
-                }
+                breakOff(s);
                 if (s.failed)
                     s.failed(failure);
             }
         }
-        if (!audio && piece.picture) {
+        if (!taken->audio && taken->piece.picture) {
             std::lock_guard lock(s.mutex);
-            s.spare.push_back(piece.picture);
+            s.spare.push_back(taken->piece.picture);
         }
     }
-    bool started = false;
-    {
-        std::lock_guard lock(s.mutex);
-        started = s.sessionStart.has_value() && s.frames > 0;
-        // Grabs dropped at the end leave the slots up to the last one empty.
-        if (started) {
-            const int64_t lastGrabSlot = std::llround(double(s.lastGrabNs - *s.sessionStart) / double(second / s.config.fps));
-            s.missedSlots += std::max<int64_t>(0, lastGrabSlot - s.lastPts);
-        }
+    return failure;
+}
+
+/// True when the session started and a frame was written; then the slots
+/// after the last frame up to the last grab count as missed.
+bool countEndSlots(State& s)
+{
+    std::lock_guard lock(s.mutex);
+    const bool started = s.sessionStart.has_value() && s.frames > 0;
+    // Grabs dropped at the end leave the slots up to the last one empty.
+    if (started) {
+        const int64_t lastGrabSlot = std::llround(double(s.lastGrabNs - *s.sessionStart) / double(second / s.config.fps));
+        s.missedSlots += std::max<int64_t>(0, lastGrabSlot - s.lastPts);
     }
-    if (failure.isEmpty() && !started)
-        failure = QStringLiteral("Keine vollständigen Videobilder empfangen.");
+    return started;
+}
+
+TrackRecordingSummary summaryOf(const State& s, const QString& path)
+{
+    TrackRecordingSummary summary;
+    summary.url = path;
+    summary.videoFrames = s.frames;
+    summary.systemAudioBuffers = s.system ? s.system->buffers : 0;
+    summary.microphoneBuffers = s.microphone ? s.microphone->buffers : 0;
+    summary.skippedBuffers = s.skipped;
+    summary.missedSlots = s.missedSlots;
+    return summary;
+}
+
+/// Without an earlier failure the movie is closed and placed under its
+/// name; the summary then, else the failure with the temporary removed.
+TrackRecordingSink::Result closeAndPlace(State& s, QString failure)
+{
     if (failure.isEmpty()) {
         if (const int r = close(s); r < 0)
             failure = reason(r);
     }
     TrackRecordingSink::Result result;
     if (failure.isEmpty()) {
-        if (const std::optional<QString> path = place(s)) {
-            TrackRecordingSummary summary;
-            summary.url = *path;
-            summary.videoFrames = s.frames;
-            summary.systemAudioBuffers = s.system ? s.system->buffers : 0;
-            summary.microphoneBuffers = s.microphone ? s.microphone->buffers : 0;
-            summary.skippedBuffers = s.skipped;
-            summary.missedSlots = s.missedSlots;
-            result.summary = summary;
-        } else {
+        if (const std::optional<QString> path = place(s))
+            result.summary = summaryOf(s, *path);
+        else
             failure = QString::fromLocal8Bit(std::strerror(errno));
-        }
     }
     if (!result.summary) {
         if (s.format && s.format->pb)
@@ -486,6 +515,13 @@ void run(const std::shared_ptr<State>& state)
         QFile::remove(s.temp);
         result.failure = failure;
     }
+    return result;
+}
+
+/// Hands the result to `done`, taken out under the lock: finish() sets it
+/// from another thread.
+void reportDone(State& s, const TrackRecordingSink::Result& result)
+{
     TrackRecordingSink::Done done;
     {
         std::lock_guard lock(s.mutex);
@@ -493,10 +529,30 @@ void run(const std::shared_ptr<State>& state)
     }
     if (done)
         done(result);
+}
+
+void countEnded()
+{
     Running& r = running();
     std::lock_guard lock(r.mutex);
     --r.count;
     r.ended.notify_all();
+}
+
+/// The writer's thread. `state` is the thread's own reference, so the state
+/// stays while the handle and the sink are gone; the thread counts as ended
+/// only after `done` has had the result.
+void run(const std::shared_ptr<State>& state)
+{
+    pthread_setname_np(pthread_self(), "quellix-tracks");
+    ThreadPriority::raise(ThreadPriority::currentThread(), ThreadPriority::encodeNice);
+    State& s = *state;
+    QString failure = writeQueued(s);
+    const bool started = countEndSlots(s);
+    if (failure.isEmpty() && !started)
+        failure = QStringLiteral("Keine vollständigen Videobilder empfangen.");
+    reportDone(s, closeAndPlace(s, failure));
+    countEnded();
 }
 
 /// An AAC encoder and its track; false when either cannot be made.

@@ -31,6 +31,14 @@ QList<TapKey> superKeys(bool down)
     return {{EvdevKey::leftMeta, false}, {EvdevKey::leftAlt, false}, {EvdevKey::leftCtrl, false}};
 }
 
+/// The event going on as it came.
+InputDispatcher::Outcome passing(const TapEvent& event)
+{
+    InputDispatcher::Outcome out;
+    out.event = event;
+    return out;
+}
+
 int sign(int v)
 {
     return (v > 0) - (v < 0);
@@ -95,8 +103,7 @@ void InputDispatcher::track(const TapEvent& event)
 
 InputDispatcher::Outcome InputDispatcher::drop(const TapEvent& event)
 {
-    Outcome out;
-    out.event = event;
+    Outcome out = passing(event);
     out.pass = false;
     if (event.isPress() && !m_dropRelease.contains(event.code))
         m_dropRelease.append(event.code);
@@ -122,45 +129,18 @@ QList<TapKey> InputDispatcher::reset(bool devices)
 
 InputDispatcher::Outcome InputDispatcher::handle(const TapEvent& event, const Context& context)
 {
-    Outcome out;
-    out.event = event;
-    const bool key = event.kind == TapEvent::Kind::key;
-
+    Outcome out = passing(event);
     // Right Ctrl is followed before anything may pass the event on: a release
     // that slipped past would leave its three modifiers held for good.
-    if (key && event.code == EvdevKey::rightCtrl && m_superHeld) {
-        out.pass = false;
-        if (event.value == 0) {
-            out.keys = superKeys(false);
-            if (!m_superUsed)
-                out.keys << TapKey{EvdevKey::escape, true} << TapKey{EvdevKey::escape, false};
-            m_superHeld = false;
-        }
+    if (followHeldRightCtrl(out))
         return out;
-    }
     track(event);
-    // The rest of a press that was taken away goes with it.
-    if (key && event.value != 1 && m_dropRelease.contains(event.code)) {
-        if (event.value == 0)
-            m_dropRelease.removeAll(event.code);
-        out.pass = false;
+    if (dropRestOfTakenPress(out))
         return out;
-    }
     if (context.secure || context.rules.excludedApps.contains(context.app))
         return out;
-
-    const InputRules& rules = context.rules;
-    if (context.mouse && rules.rightControlSuperKey && key) {
-        if (event.code == EvdevKey::rightCtrl && event.value == 1) {
-            m_superHeld = true;
-            m_superUsed = false;
-            out.pass = false;
-            out.keys = superKeys(true);
-            return out;
-        }
-        if (m_superHeld && event.value == 1)
-            m_superUsed = true;
-    }
+    if (takeRightCtrlAsSuper(out, context))
+        return out;
     const quint32 mods = modifiers();
 
     if (event.kind == TapEvent::Kind::wheel) {
@@ -170,8 +150,58 @@ InputDispatcher::Outcome InputDispatcher::handle(const TapEvent& event, const Co
     }
     if (event.value == 0)
         return out;
+    return press(event, context, mods);
+}
 
+bool InputDispatcher::followHeldRightCtrl(Outcome& out)
+{
+    const TapEvent& event = out.event;
+    if (event.kind != TapEvent::Kind::key || event.code != EvdevKey::rightCtrl || !m_superHeld)
+        return false;
+    out.pass = false;
+    if (event.value == 0) {
+        out.keys = superKeys(false);
+        if (!m_superUsed)
+            out.keys << TapKey{EvdevKey::escape, true} << TapKey{EvdevKey::escape, false};
+        m_superHeld = false;
+    }
+    return true;
+}
+
+bool InputDispatcher::dropRestOfTakenPress(Outcome& out)
+{
+    // The rest of a press that was taken away goes with it.
+    const TapEvent& event = out.event;
+    if (event.kind != TapEvent::Kind::key || event.value == 1 || !m_dropRelease.contains(event.code))
+        return false;
+    if (event.value == 0)
+        m_dropRelease.removeAll(event.code);
+    out.pass = false;
+    return true;
+}
+
+bool InputDispatcher::takeRightCtrlAsSuper(Outcome& out, const Context& context)
+{
+    const TapEvent& event = out.event;
+    if (!context.mouse || !context.rules.rightControlSuperKey || event.kind != TapEvent::Kind::key)
+        return false;
+    if (event.code == EvdevKey::rightCtrl && event.value == 1) {
+        m_superHeld = true;
+        m_superUsed = false;
+        out.pass = false;
+        out.keys = superKeys(true);
+        return true;
+    }
+    if (m_superHeld && event.value == 1)
+        m_superUsed = true;
+    return false;
+}
+
+InputDispatcher::Outcome InputDispatcher::press(const TapEvent& event, const Context& context, quint32 mods)
+{
+    const InputRules& rules = context.rules;
     if (context.mouse && event.code >= EvdevKey::buttonSide && event.code <= EvdevKey::buttonBack) {
+        Outcome out = passing(event);
         button(out, rules);
         if (!out.pass)
             m_dropRelease.append(event.code);
@@ -180,42 +210,52 @@ InputDispatcher::Outcome InputDispatcher::handle(const TapEvent& event, const Co
     if (event.code == EvdevKey::buttonLeft || event.code == EvdevKey::buttonRight) {
         if (context.mouse && rules.debounceClicks && !m_clicks.accept(event.code, event.time, false, bounceGap))
             return drop(event);
-        return out;
+        return passing(event);
     }
     if (event.code >= EvdevKey::buttonLeft || modifierBit(event.code))
-        return out;
+        return passing(event);
+    return keyPress(event, context, mods);
+}
 
+InputDispatcher::Outcome InputDispatcher::keyPress(const TapEvent& event, const Context& context, quint32 mods)
+{
+    const InputRules& rules = context.rules;
     const bool repeat = event.value == 2;
     if (context.mouse && rules.debounceKeys && mods == 0
         && !m_keys.accept(event.code, event.time, repeat, bounceGap))
         return drop(event);
 
     if (context.quitProtection && mods == TapModifier::control
-        && ((event.code == EvdevKey::q && rules.protectQuit) || (event.code == EvdevKey::w && rules.protectClose))) {
-        switch (m_quit.press(event.code, context.app, repeat, event.time)) {
-        case QuitGuard::Verdict::pass:
-            return out;
-        case QuitGuard::Verdict::ask:
-            out = drop(event);
-            out.toast = QuitGuard::toastText(event.code);
-            return out;
-        case QuitGuard::Verdict::drop:
-            return drop(event);
-        }
-    }
+        && ((event.code == EvdevKey::q && rules.protectQuit) || (event.code == EvdevKey::w && rules.protectClose)))
+        return guardQuit(event, context.app, repeat);
     if (context.finder && rules.plainPaste && event.code == EvdevKey::v
-        && mods == (TapModifier::control | TapModifier::option | TapModifier::shift)) {
-        out = drop(event);
-        out.plainPaste = !repeat;
-        // The paste is Strg+V alone: the other modifiers go up now (their
-        // later releases are harmless).
-        for (const int held : QList<int>(m_heldModifiers)) {
-            if (modifierBit(held) != TapModifier::control) {
-                out.keys.append({held, false});
-                m_heldModifiers.removeAll(held);
-            }
+        && mods == (TapModifier::control | TapModifier::option | TapModifier::shift))
+        return pastePlain(event, repeat);
+    return passing(event);
+}
+
+InputDispatcher::Outcome InputDispatcher::guardQuit(const TapEvent& event, const QString& app, bool repeat)
+{
+    const QuitGuard::Verdict verdict = m_quit.press(event.code, app, repeat, event.time);
+    if (verdict == QuitGuard::Verdict::pass)
+        return passing(event);
+    Outcome out = drop(event);
+    if (verdict == QuitGuard::Verdict::ask)
+        out.toast = QuitGuard::toastText(event.code);
+    return out;
+}
+
+InputDispatcher::Outcome InputDispatcher::pastePlain(const TapEvent& event, bool repeat)
+{
+    Outcome out = drop(event);
+    out.plainPaste = !repeat;
+    // The paste is Strg+V alone: the other modifiers go up now (their
+    // later releases are harmless).
+    for (const int held : QList<int>(m_heldModifiers)) {
+        if (modifierBit(held) != TapModifier::control) {
+            out.keys.append({held, false});
+            m_heldModifiers.removeAll(held);
         }
-        return out;
     }
     return out;
 }

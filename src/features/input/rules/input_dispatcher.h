@@ -168,6 +168,20 @@ public:
     QList<TapKey> actionKeys(ExtraMouseAction action) const;
 
 private:
+    /// While right Ctrl stands for Super, its own events are taken: the
+    /// release lets Super's keys go (and taps Escape when nothing was
+    /// pressed with it). True when the event was one of them.
+    bool followHeldRightCtrl(Outcome& out);
+    /// True when the event is the repeat or release of a dropped press.
+    bool dropRestOfTakenPress(Outcome& out);
+    /// A right Ctrl press that starts Super (true), or a press that uses it.
+    bool takeRightCtrlAsSuper(Outcome& out, const Context& context);
+    /// A press or repeat: the extra buttons, the click filter, then keyPress.
+    Outcome press(const TapEvent& event, const Context& context, quint32 mods);
+    /// A key's press or repeat: the key filter, the quit guard, plain paste.
+    Outcome keyPress(const TapEvent& event, const Context& context, quint32 mods);
+    Outcome guardQuit(const TapEvent& event, const QString& app, bool repeat);
+    Outcome pastePlain(const TapEvent& event, bool repeat);
     void track(const TapEvent& event);
     void wheel(Outcome& out, const Context& context, quint32 mods);
     void button(Outcome& out, const InputRules& rules);

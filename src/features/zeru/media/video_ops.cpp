@@ -32,122 +32,212 @@ struct Segment {
     qint64 audioEnd = 0;
 };
 
-std::optional<Failure> transcode(Av::Input& in, Av::Writer& out, bool wantVideo, const Segment& seg, const Cancel* cancel)
-{
-    Av::Codec vdec = wantVideo ? Av::openDecoder(in.videoStream()) : nullptr;
-    Av::Codec adec = out.hasAudio() ? Av::openDecoder(in.audioStream()) : nullptr;
-    if (wantVideo && !vdec)
-        return Failure::unreadable();
-    in.seek(seg.start + std::min(in.startTime(in.video), in.startTime(in.audio)));
+/// One segment's pass through decoders, filters and writer, in the order
+/// `run` gives: open, decode the stretch, flush the filters, finish.
+class SegmentTranscode {
+public:
+    SegmentTranscode(Av::Input& in, Av::Writer& out, const Segment& seg, const Cancel* cancel)
+        : m_in(in)
+        , m_out(out)
+        , m_seg(seg)
+        , m_cancel(cancel)
+        , m_sampler(Av::Sampler::steady(seg.rate, seg.length))
+        , m_fps(av_q2d(seg.rate))
+        , m_audioStart(out.audioSamples())
+        , m_videoZero(in.startTime(in.video) + seg.start)
+    {
+    }
 
-    Av::Graph vgraph;
-    Av::Graph agraph;
-    bool vready = false, aready = false;
-    Av::Sampler sampler = Av::Sampler::steady(seg.rate, seg.length);
-    const double fps = av_q2d(seg.rate);
-    const qint64 audioStart = out.audioSamples();
-    bool failed = false;
-    auto emit = [&](AVFrame* f, qint64 n) {
-        if (!out.video(f, seg.frameOffset + n))
+    std::optional<Failure> run(bool wantVideo)
+    {
+        if (!openDecoders(wantVideo))
+            return Failure::unreadable();
+        m_in.seek(m_seg.start + std::min(m_in.startTime(m_in.video), m_in.startTime(m_in.audio)));
+        if (auto failure = decodeStretch())
+            return failure;
+        if (!m_done) {
+            if (auto failure = flushFilters())
+                return failure;
+        }
+        return finishStretch();
+    }
+
+private:
+    /// The video decoder when wanted, the audio one when the writer has a
+    /// sound track; false when the wanted video cannot be decoded.
+    bool openDecoders(bool wantVideo)
+    {
+        m_vdec = wantVideo ? Av::openDecoder(m_in.videoStream()) : nullptr;
+        m_adec = m_out.hasAudio() ? Av::openDecoder(m_in.audioStream()) : nullptr;
+        return !wantVideo || m_vdec;
+    }
+
+    std::optional<Failure> decodeStretch()
+    {
+        const bool decoded = Av::decodeAll(
+            m_in, [this](int stream, AVFrame* frame) { return take(stream, frame); }, m_vdec.get(), m_adec.get(), m_cancel);
+        if (m_cancel && m_cancel->load())
+            return cancelled();
+        if (m_failed || (!decoded && !m_done))
+            return m_failed ? writeFailed() : Failure::unreadable();
+        return std::nullopt;
+    }
+
+    /// One decoded frame into its filters; false ends the decoding.
+    bool take(int stream, AVFrame* frame)
+    {
+        bool taken = true;
+        if (stream == m_in.video && m_vdec)
+            taken = takeVideo(frame);
+        else if (stream == m_in.audio && m_adec)
+            taken = takeAudio(frame);
+        if (!taken) {
+            m_failed = true;
+            return false;
+        }
+        // Past the stretch in every stream: the rest of the file is not read.
+        if ((!m_vdec || m_sampler.complete()) && audioDone()) {
+            m_done = true;
+            return false;
+        }
+        return true;
+    }
+
+    bool takeVideo(AVFrame* frame)
+    {
+        if (!m_videoReady && !openVideoFilters(frame))
+            return false;
+        frame->pts = frame->best_effort_timestamp;
+        return m_vgraph.push(frame) >= 0 && drainVideo();
+    }
+
+    bool takeAudio(AVFrame* frame)
+    {
+        if (!m_audioReady && !openAudioFilters())
+            return false;
+        return m_agraph.push(frame) >= 0 && drainAudio();
+    }
+
+    /// Upright, the segment's chain, planar 4:2:0; built on the first frame,
+    /// which gives the format and size.
+    bool openVideoFilters(const AVFrame* first)
+    {
+        const std::string chain = Av::uprightFilters(m_in.rotation()) + "," + m_seg.chain + ",format=yuv420p";
+        m_videoReady = m_vgraph.video(AVPixelFormat(first->format), first->width, first->height,
+                                      m_in.videoStream()->time_base, chain);
+        return m_videoReady;
+    }
+
+    /// The writer's rate and layout, cut to the stretch's start.
+    bool openAudioFilters()
+    {
+        std::string chain = "aresample=" + std::to_string(Av::Writer::sampleRate)
+                            + ",aformat=sample_fmts=fltp:channel_layouts=stereo";
+        if (m_seg.start > 0)
+            chain = "atrim=start=" + std::to_string(m_seg.start + m_in.startTime(m_in.audio)) + "," + chain;
+        m_audioReady = m_agraph.audio(m_adec.get(), m_in.audioStream()->time_base, chain);
+        return m_audioReady;
+    }
+
+    /// Every filtered picture into the sampler, which writes them in their slots.
+    bool drainVideo()
+    {
+        for (;;) {
+            const int rc = m_vgraph.pull(m_filtered.get());
+            if (rc < 0)
+                return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
+            const int64_t pts = m_filtered->best_effort_timestamp != AV_NOPTS_VALUE ? m_filtered->best_effort_timestamp
+                                                                                    : m_filtered->pts;
+            const double t = pts * av_q2d(m_vgraph.outTimeBase()) - m_videoZero;
+            const bool ok = m_sampler.feed(m_filtered.get(), t, writeFrameInSlot());
+            av_frame_unref(m_filtered.get());
+            if (!ok)
+                return false;
+        }
+    }
+
+    /// Every filtered piece of sound to the writer, up to the stretch's end.
+    bool drainAudio()
+    {
+        for (;;) {
+            const int rc = m_agraph.pull(m_filtered.get());
+            if (rc < 0)
+                return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
+            const bool ok = m_out.audio(m_filtered.get(), m_seg.audioEnd - m_out.audioSamples());
+            av_frame_unref(m_filtered.get());
+            if (!ok)
+                return false;
+        }
+    }
+
+    bool audioDone() const { return !m_adec || m_out.audioSamples() >= m_seg.audioEnd; }
+
+    /// The end of the input: what the filters still hold goes out.
+    std::optional<Failure> flushFilters()
+    {
+        if (m_videoReady) {
+            m_vgraph.close();
+            if (!drainVideo())
+                return writeFailed();
+        }
+        if (m_audioReady) {
+            m_agraph.close();
+            if (!drainAudio())
+                return writeFailed();
+        }
+        return std::nullopt;
+    }
+
+    /// The last picture fills the remaining slots, silence the remaining sound.
+    std::optional<Failure> finishStretch()
+    {
+        if (m_vdec && !m_sampler.finish(writeFrameInSlot()))
+            return Failure::unreadable();
+        if (m_out.hasAudio() && m_out.audioSamples() < m_seg.audioEnd && !m_out.silence(m_seg.audioEnd - m_out.audioSamples()))
+            return writeFailed();
+        return std::nullopt;
+    }
+
+    Av::Sampler::Emit writeFrameInSlot()
+    {
+        return [this](AVFrame* frame, qint64 n) { return writeFrame(frame, n); };
+    }
+
+    bool writeFrame(AVFrame* frame, qint64 n)
+    {
+        if (!m_out.video(frame, m_seg.frameOffset + n))
             return false;
         // A clip without sound gets silence beside its pictures.
-        if (out.hasAudio() && !adec) {
-            const qint64 target = std::min(seg.audioEnd, audioStart + samplesAt((n + 1) / fps));
-            if (target > out.audioSamples() && !out.silence(target - out.audioSamples()))
+        if (m_out.hasAudio() && !m_adec) {
+            const qint64 target = std::min(m_seg.audioEnd, m_audioStart + samplesAt((n + 1) / m_fps));
+            if (target > m_out.audioSamples() && !m_out.silence(target - m_out.audioSamples()))
                 return false;
         }
         return true;
-    };
-    Av::Frame filtered = Av::frame();
-    const AVStream* vs = in.videoStream();
-    const double videoZero = in.startTime(in.video) + seg.start;
-    auto drainVideo = [&] {
-        for (;;) {
-            const int rc = vgraph.pull(filtered.get());
-            if (rc < 0)
-                return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
-            const int64_t pts = filtered->best_effort_timestamp != AV_NOPTS_VALUE ? filtered->best_effort_timestamp : filtered->pts;
-            const double t = pts * av_q2d(vgraph.outTimeBase()) - videoZero;
-            const bool ok = sampler.feed(filtered.get(), t, emit);
-            av_frame_unref(filtered.get());
-            if (!ok)
-                return false;
-        }
-    };
-    auto drainAudio = [&] {
-        for (;;) {
-            const int rc = agraph.pull(filtered.get());
-            if (rc < 0)
-                return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
-            const bool ok = out.audio(filtered.get(), seg.audioEnd - out.audioSamples());
-            av_frame_unref(filtered.get());
-            if (!ok)
-                return false;
-        }
-    };
-    bool done = false;
-    auto audioDone = [&] { return !adec || out.audioSamples() >= seg.audioEnd; };
-    const bool decoded = Av::decodeAll(
-        in,
-        [&](int stream, AVFrame* f) {
-            if (stream == in.video && vdec) {
-                if (!vready) {
-                    const std::string chain = Av::uprightFilters(in.rotation()) + "," + seg.chain + ",format=yuv420p";
-                    if (!vgraph.video(AVPixelFormat(f->format), f->width, f->height, vs->time_base, chain)) {
-                        failed = true;
-                        return false;
-                    }
-                    vready = true;
-                }
-                f->pts = f->best_effort_timestamp;
-                if (vgraph.push(f) < 0 || !drainVideo()) {
-                    failed = true;
-                    return false;
-                }
-            } else if (stream == in.audio && adec) {
-                if (!aready) {
-                    std::string chain = "aresample=" + std::to_string(Av::Writer::sampleRate)
-                                        + ",aformat=sample_fmts=fltp:channel_layouts=stereo";
-                    if (seg.start > 0)
-                        chain = "atrim=start=" + std::to_string(seg.start + in.startTime(in.audio)) + "," + chain;
-                    if (!agraph.audio(adec.get(), in.audioStream()->time_base, chain)) {
-                        failed = true;
-                        return false;
-                    }
-                    aready = true;
-                }
-                if (agraph.push(f) < 0 || !drainAudio()) {
-                    failed = true;
-                    return false;
-                }
-            }
-            // Past the stretch in every stream: the rest of the file is not read.
-            if ((!vdec || sampler.complete()) && audioDone()) {
-                done = true;
-                return false;
-            }
-            return true;
-        },
-        vdec.get(), adec.get(), cancel);
-    if (cancel && cancel->load())
-        return cancelled();
-    if (failed || (!decoded && !done))
-        return done ? std::nullopt : std::optional<Failure>(failed ? writeFailed() : Failure::unreadable());
-    if (vready && !done) {
-        vgraph.close();
-        if (!drainVideo())
-            return writeFailed();
     }
-    if (aready && !done) {
-        agraph.close();
-        if (!drainAudio())
-            return writeFailed();
-    }
-    if (vdec && !sampler.finish(emit))
-        return Failure::unreadable();
-    if (out.hasAudio() && out.audioSamples() < seg.audioEnd && !out.silence(seg.audioEnd - out.audioSamples()))
-        return writeFailed();
-    return std::nullopt;
+
+    Av::Input& m_in;
+    Av::Writer& m_out;
+    const Segment& m_seg;
+    const Cancel* m_cancel;
+    Av::Codec m_vdec;
+    Av::Codec m_adec;
+    Av::Graph m_vgraph;
+    Av::Graph m_agraph;
+    bool m_videoReady = false;
+    bool m_audioReady = false;
+    Av::Sampler m_sampler;
+    const double m_fps;
+    const qint64 m_audioStart;
+    Av::Frame m_filtered = Av::frame();
+    const double m_videoZero;
+    bool m_failed = false;
+    bool m_done = false;
+};
+
+std::optional<Failure> transcode(Av::Input& in, Av::Writer& out, bool wantVideo, const Segment& seg, const Cancel* cancel)
+{
+    return SegmentTranscode(in, out, seg, cancel).run(wantVideo);
 }
 
 int even(double side) { return std::max(2, 2 * static_cast<int>(std::lround(side / 2))); }
