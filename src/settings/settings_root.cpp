@@ -44,7 +44,22 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, Setting
     auto* splitter = new QSplitter(Qt::Horizontal);
     splitter->setChildrenCollapsible(false);
     layout->addWidget(splitter);
+    splitter->addWidget(buildSidebar());
+    splitter->addWidget(buildDetail());
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({sidebarWidth, defaultSize().width() - sidebarWidth});
 
+    buildRows();
+    buildIndexer();
+    followSidebar();
+    buildShortcuts();
+    refilter();
+    showPage();
+}
+
+QWidget* SettingsRoot::buildSidebar()
+{
     auto* sidebar = new QWidget;
     sidebar->setObjectName(QStringLiteral("sidebar"));
     sidebar->setMinimumWidth(sidebarWidth);
@@ -59,7 +74,12 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, Setting
     m_search->addAction(Symbols::icon(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText)),
                         QLineEdit::LeadingPosition);
     sidebarLayout->addWidget(m_search);
+    sidebarLayout->addWidget(buildPageList(), 1);
+    return sidebar;
+}
 
+QStackedWidget* SettingsRoot::buildPageList()
+{
     m_list = new QListWidget;
     m_list->setAccessibleName(QStringLiteral("Einstellungsseiten"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -76,19 +96,20 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, Setting
     m_sidebarStack = new QStackedWidget;
     m_sidebarStack->addWidget(m_list);
     m_sidebarStack->addWidget(m_noResults);
-    sidebarLayout->addWidget(m_sidebarStack, 1);
-    splitter->addWidget(sidebar);
+    return m_sidebarStack;
+}
 
+QWidget* SettingsRoot::buildDetail()
+{
     m_detail = new QWidget;
     m_detail->setObjectName(QStringLiteral("detail"));
     auto* detailLayout = new QVBoxLayout(m_detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
-    splitter->addWidget(m_detail);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({sidebarWidth, defaultSize().width() - sidebarWidth});
+    return m_detail;
+}
 
-    buildRows();
+void SettingsRoot::buildIndexer()
+{
     // The panes' own texts are read one pane per turn of the event loop, once
     // someone searches: typing stays smooth, and rows join as their pane is read.
     m_indexer = new QTimer(this);
@@ -104,6 +125,10 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, Setting
             followSearch();
         }
     });
+}
+
+void SettingsRoot::followSidebar()
+{
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_query = text;
         if (!m_query.isEmpty() && SettingsSearch::shared().nextToIndex())
@@ -125,7 +150,10 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, Setting
     });
     // The sidebar follows the module switches, wherever they are flipped.
     connect(&m_prefs, &Prefs::modulesChanged, this, &SettingsRoot::refilter);
+}
 
+void SettingsRoot::buildShortcuts()
+{
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, this, [this] {
         m_search->setFocus(Qt::ShortcutFocusReason);
@@ -135,9 +163,6 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, Setting
         auto* close = new QShortcut(keys, this);
         connect(close, &QShortcut::activated, this, [this] { window()->close(); });
     }
-
-    refilter();
-    showPage();
 }
 
 void SettingsRoot::buildRows()

@@ -61,6 +61,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// The search field above the page list.
+    QWidget* buildSidebar();
+    /// The page list, and in its place the word that nothing was found.
+    QStackedWidget* buildPageList();
+    QWidget* buildDetail();
+    void buildIndexer();
+    /// The search, the list and the page follow each other.
+    void followSidebar();
+    /// Ctrl+F to the search; Escape and Ctrl+W close the window.
+    void buildShortcuts();
     void buildRows();
     void refilter();
     void selectCurrent();

@@ -59,106 +59,142 @@ InputToolsSettings::InputToolsSettings(Prefs& prefs, Module kind, InputTools& to
     : QWidget(parent), m_prefs(prefs), m_kind(kind), m_tools(tools)
 {
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildPermission());
+    layout->addWidget(buildBehaviour());
+    layout->addWidget(buildExclusions());
+    layout->addStretch(1);
+    connect(&m_prefs, &Prefs::inputRulesChanged, this, &InputToolsSettings::refresh);
+    connect(&m_prefs, &Prefs::modulesChanged, this, &InputToolsSettings::refresh);
+    connect(&m_tools, &InputTools::messageChanged, this, &InputToolsSettings::refresh);
+    refresh();
+}
+
+QGroupBox* InputToolsSettings::buildPermission()
+{
     auto* permission = new QGroupBox(QStringLiteral("Bedienungshilfen"));
     (new QVBoxLayout(permission))->addWidget(new PermissionRow(Permission::accessibility));
-    layout->addWidget(permission);
+    return permission;
+}
 
+QGroupBox* InputToolsSettings::buildBehaviour()
+{
     m_behaviour = new QGroupBox(QStringLiteral("Verhalten"));
     auto* inner = new QVBoxLayout(m_behaviour);
-    if (kind == Module::quitProtection) {
-        addSwitch(inner, QStringLiteral("protectQuit"), QStringLiteral("Strg+Q mit zweitem Tastendruck bestätigen"));
-        addSwitch(inner, QStringLiteral("protectClose"), QStringLiteral("Strg+W mit zweitem Tastendruck bestätigen"));
-        inner->addWidget(FormText::caption(QStringLiteral(
-            "Denselben Kurzbefehl innerhalb von 1.5 Sekunden nochmals drücken. Gedrückthalten bestätigt nicht.")));
-    } else if (kind == Module::finder) {
-        addSwitch(inner, QStringLiteral("plainPaste"), QStringLiteral("Strg+Alt+Umschalt+V fügt reinen Text ein"));
-        inner->addWidget(FormText::caption(QStringLiteral(
-            "Reinen Text einfügen stellt die ursprünglichen Zwischenablageformate danach wieder her, sofern du nicht "
-            "inzwischen etwas anderes kopiert hast.")));
-    } else if (kind == Module::mouse) {
-        m_access = FormText::note(QString());
-        m_access->setWordWrap(true);
-        inner->addWidget(m_access);
-        m_devices = new QWidget;
-        auto* devices = new QVBoxLayout(m_devices);
-        devices->setContentsMargins(0, 0, 0, 0);
-        addSwitch(devices, QStringLiteral("smoothScroll"), QStringLiteral("Mausrad weich auslaufen lassen"));
-        addSwitch(devices, QStringLiteral("linearScroll"), QStringLiteral("Gleiche Schrittweite pro Mausrad-Ereignis"));
-        addSwitch(devices, QStringLiteral("rightControlSuperKey"),
-                  QStringLiteral("Rechte Strg-Taste als Strg+Alt+Super nutzen, Antippen als Esc"));
-        addSwitch(devices, QStringLiteral("invertVertical"), QStringLiteral("Vertikale Mausrichtung umkehren"));
-        addSwitch(devices, QStringLiteral("invertHorizontal"), QStringLiteral("Horizontale Mausrichtung umkehren"));
-        addSwitch(devices, QStringLiteral("shiftScrollsSideways"), QStringLiteral("Mit Umschalt seitwärts scrollen"));
-        auto* speedRow = new QHBoxLayout;
-        speedRow->addWidget(new QLabel(QStringLiteral("Scrollgeschwindigkeit")));
-        m_speed = new QSlider(Qt::Horizontal);
-        m_speed->setRange(speedMin, speedMax);
-        speedRow->addWidget(m_speed, 1);
-        m_speedText = FormText::caption(QString());
-        speedRow->addWidget(m_speedText);
-        devices->addLayout(speedRow);
-        addSwitch(devices, QStringLiteral("sideButtonsNavigate"), QStringLiteral("Seitentasten für Zurück und Vorwärts"));
-        auto* pickers = new QFormLayout;
-        const std::pair<const char*, const char*> actions[] = {{"extraButton5", "Zusatztaste 5"},
-                                                               {"extraButton6", "Zusatztaste 6"},
-                                                               {"tiltLeft", "Maus-Seitenrad nach links"},
-                                                               {"tiltRight", "Maus-Seitenrad nach rechts"}};
-        for (const auto& [field, label] : actions) {
-            auto* picker = new QComboBox;
-            picker->setObjectName(QLatin1String(field));
-            for (const ExtraMouseAction a : RawEnum::allCases<ExtraMouseAction>())
-                picker->addItem(ExtraMouseActions::title(a), int(a));
-            const QString name = QLatin1String(field);
-            connect(picker, &QComboBox::activated, this, [this, picker, name](int index) {
-                const auto chosen = ExtraMouseAction(picker->itemData(index).toInt());
-                m_prefs.updateInputRules([&](InputRules& rules) { *action(rules, name) = chosen; });
-            });
-            pickers->addRow(QString::fromUtf8(label), picker);
-            m_pickers << picker;
-        }
-        devices->addLayout(pickers);
-        addSwitch(devices, QStringLiteral("debounceKeys"), QStringLiteral("Sehr schnelle doppelte Tasteneingaben filtern"));
-        addSwitch(devices, QStringLiteral("debounceClicks"), QStringLiteral("Unbeabsichtigte schnelle Mausklicks filtern"));
-        inner->addWidget(m_devices);
-        m_acceleration = addSwitch(inner, QStringLiteral("disableMouseAcceleration"),
-                                   QStringLiteral("Mausbeschleunigung aus, bisheriger Wert beim Ausschalten zurück"));
-        inner->addWidget(FormText::caption(QStringLiteral(
-            "Scrollanpassungen gelten für Mausräder, nicht für Touchpads. Automatische Tastenwiederholungen bleiben "
-            "erhalten. Passwortabfragen werden nicht verändert. Die Mausbeschleunigung nutzt unter GNOME dessen "
-            "Einstellung, sonst das flache Profil von libinput; das bisherige Profil wird gesichert und beim Ausschalten "
-            "zurückgegeben, auch nach einem Absturz beim nächsten Start.")));
-        connect(m_speed, &QSlider::valueChanged, this, [this](int tenths) {
-            m_prefs.updateInputRules([tenths](InputRules& rules) { rules.scrollMultiplier = tenths / 10.0; });
-        });
-    }
+    if (m_kind == Module::quitProtection)
+        addQuitRules(inner);
+    else if (m_kind == Module::finder)
+        addPasteRules(inner);
+    else if (m_kind == Module::mouse)
+        addMouseRules(inner);
     m_message = FormText::caption(QString());
     m_message->setWordWrap(true);
     inner->addWidget(m_message);
-    layout->addWidget(m_behaviour);
+    return m_behaviour;
+}
 
+void InputToolsSettings::addQuitRules(QVBoxLayout* inner)
+{
+    addSwitch(inner, QStringLiteral("protectQuit"), QStringLiteral("Strg+Q mit zweitem Tastendruck bestätigen"));
+    addSwitch(inner, QStringLiteral("protectClose"), QStringLiteral("Strg+W mit zweitem Tastendruck bestätigen"));
+    inner->addWidget(FormText::caption(QStringLiteral(
+        "Denselben Kurzbefehl innerhalb von 1.5 Sekunden nochmals drücken. Gedrückthalten bestätigt nicht.")));
+}
+
+void InputToolsSettings::addPasteRules(QVBoxLayout* inner)
+{
+    addSwitch(inner, QStringLiteral("plainPaste"), QStringLiteral("Strg+Alt+Umschalt+V fügt reinen Text ein"));
+    inner->addWidget(FormText::caption(QStringLiteral(
+        "Reinen Text einfügen stellt die ursprünglichen Zwischenablageformate danach wieder her, sofern du nicht "
+        "inzwischen etwas anderes kopiert hast.")));
+}
+
+void InputToolsSettings::addMouseRules(QVBoxLayout* inner)
+{
+    m_access = FormText::note(QString());
+    m_access->setWordWrap(true);
+    inner->addWidget(m_access);
+    m_devices = new QWidget;
+    auto* devices = new QVBoxLayout(m_devices);
+    devices->setContentsMargins(0, 0, 0, 0);
+    addSwitch(devices, QStringLiteral("smoothScroll"), QStringLiteral("Mausrad weich auslaufen lassen"));
+    addSwitch(devices, QStringLiteral("linearScroll"), QStringLiteral("Gleiche Schrittweite pro Mausrad-Ereignis"));
+    addSwitch(devices, QStringLiteral("rightControlSuperKey"),
+              QStringLiteral("Rechte Strg-Taste als Strg+Alt+Super nutzen, Antippen als Esc"));
+    addSwitch(devices, QStringLiteral("invertVertical"), QStringLiteral("Vertikale Mausrichtung umkehren"));
+    addSwitch(devices, QStringLiteral("invertHorizontal"), QStringLiteral("Horizontale Mausrichtung umkehren"));
+    addSwitch(devices, QStringLiteral("shiftScrollsSideways"), QStringLiteral("Mit Umschalt seitwärts scrollen"));
+    devices->addLayout(buildSpeedRow());
+    addSwitch(devices, QStringLiteral("sideButtonsNavigate"), QStringLiteral("Seitentasten für Zurück und Vorwärts"));
+    devices->addLayout(buildButtonPickers());
+    addSwitch(devices, QStringLiteral("debounceKeys"), QStringLiteral("Sehr schnelle doppelte Tasteneingaben filtern"));
+    addSwitch(devices, QStringLiteral("debounceClicks"), QStringLiteral("Unbeabsichtigte schnelle Mausklicks filtern"));
+    inner->addWidget(m_devices);
+    m_acceleration = addSwitch(inner, QStringLiteral("disableMouseAcceleration"),
+                               QStringLiteral("Mausbeschleunigung aus, bisheriger Wert beim Ausschalten zurück"));
+    inner->addWidget(FormText::caption(QStringLiteral(
+        "Scrollanpassungen gelten für Mausräder, nicht für Touchpads. Automatische Tastenwiederholungen bleiben "
+        "erhalten. Passwortabfragen werden nicht verändert. Die Mausbeschleunigung nutzt unter GNOME dessen "
+        "Einstellung, sonst das flache Profil von libinput; das bisherige Profil wird gesichert und beim Ausschalten "
+        "zurückgegeben, auch nach einem Absturz beim nächsten Start.")));
+}
+
+QHBoxLayout* InputToolsSettings::buildSpeedRow()
+{
+    auto* speedRow = new QHBoxLayout;
+    speedRow->addWidget(new QLabel(QStringLiteral("Scrollgeschwindigkeit")));
+    m_speed = new QSlider(Qt::Horizontal);
+    m_speed->setRange(speedMin, speedMax);
+    speedRow->addWidget(m_speed, 1);
+    m_speedText = FormText::caption(QString());
+    speedRow->addWidget(m_speedText);
+    connect(m_speed, &QSlider::valueChanged, this, [this](int tenths) {
+        m_prefs.updateInputRules([tenths](InputRules& rules) { rules.scrollMultiplier = tenths / 10.0; });
+    });
+    return speedRow;
+}
+
+QFormLayout* InputToolsSettings::buildButtonPickers()
+{
+    auto* pickers = new QFormLayout;
+    const std::pair<const char*, const char*> actions[] = {{"extraButton5", "Zusatztaste 5"},
+                                                           {"extraButton6", "Zusatztaste 6"},
+                                                           {"tiltLeft", "Maus-Seitenrad nach links"},
+                                                           {"tiltRight", "Maus-Seitenrad nach rechts"}};
+    for (const auto& [field, label] : actions) {
+        auto* picker = new QComboBox;
+        picker->setObjectName(QLatin1String(field));
+        for (const ExtraMouseAction a : RawEnum::allCases<ExtraMouseAction>())
+            picker->addItem(ExtraMouseActions::title(a), int(a));
+        const QString name = QLatin1String(field);
+        connect(picker, &QComboBox::activated, this, [this, picker, name](int index) {
+            const auto chosen = ExtraMouseAction(picker->itemData(index).toInt());
+            m_prefs.updateInputRules([&](InputRules& rules) { *action(rules, name) = chosen; });
+        });
+        pickers->addRow(QString::fromUtf8(label), picker);
+        m_pickers << picker;
+    }
+    return pickers;
+}
+
+QGroupBox* InputToolsSettings::buildExclusions()
+{
     auto* excluded = new QGroupBox(QStringLiteral("Apps ohne Eingabeanpassungen"));
     auto* exLayout = new QVBoxLayout(excluded);
     m_exclusions = new QPlainTextEdit;
     m_exclusions->setPlaceholderText(QStringLiteral("Fensterklassen, eine pro Zeile"));
     m_exclusions->setFixedHeight(m_exclusions->fontMetrics().lineSpacing() * 4 + 12);
-    QStringList apps(prefs.inputRules().excludedApps.cbegin(), prefs.inputRules().excludedApps.cend());
+    QStringList apps(m_prefs.inputRules().excludedApps.cbegin(), m_prefs.inputRules().excludedApps.cend());
     apps.sort();
     m_exclusions->setPlainText(apps.join(QLatin1Char('\n')));
     exLayout->addWidget(m_exclusions);
     exLayout->addWidget(FormText::caption(QStringLiteral(
         "Die Ausnahmen gelten gemeinsam für Maus, reinen Text einfügen und Beenden-Schutz. Beispiel: Gnome-terminal")));
-    layout->addWidget(excluded);
-    layout->addStretch(1);
     connect(m_exclusions, &QPlainTextEdit::textChanged, this, [this] {
         const QStringList pieces =
             m_exclusions->toPlainText().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         m_prefs.updateInputRules([&](InputRules& rules) { rules.excludedApps = QSet<QString>(pieces.cbegin(), pieces.cend()); });
     });
-
-    connect(&m_prefs, &Prefs::inputRulesChanged, this, &InputToolsSettings::refresh);
-    connect(&m_prefs, &Prefs::modulesChanged, this, &InputToolsSettings::refresh);
-    connect(&m_tools, &InputTools::messageChanged, this, &InputToolsSettings::refresh);
-    refresh();
+    return excluded;
 }
 
 QCheckBox* InputToolsSettings::addSwitch(QLayout* layout, const QString& field, const QString& label)

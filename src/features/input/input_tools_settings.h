@@ -11,10 +11,13 @@ QUELLIX_EXPORT_BEGIN
 class InputTools;
 class Prefs;
 class QCheckBox;
+class QFormLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QSlider;
+class QVBoxLayout;
 
 /// The page of the mouse, the paste and the quit-guard modules: the input
 /// rules of that module, what the device tweaks need when the devices cannot
@@ -39,6 +42,16 @@ public:
     QPlainTextEdit* exclusions() const { return m_exclusions; }
 
 private:
+    QGroupBox* buildPermission();
+    /// The page module's rules and the tools' message.
+    QGroupBox* buildBehaviour();
+    void addQuitRules(QVBoxLayout* inner);
+    void addPasteRules(QVBoxLayout* inner);
+    void addMouseRules(QVBoxLayout* inner);
+    QHBoxLayout* buildSpeedRow();
+    /// A menu of actions for each extra mouse button and tilt.
+    QFormLayout* buildButtonPickers();
+    QGroupBox* buildExclusions();
     void refresh();
     QCheckBox* addSwitch(QLayout* layout, const QString& field, const QString& label);
 

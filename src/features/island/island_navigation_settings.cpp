@@ -100,9 +100,25 @@ void IslandNavigationSettings::undoReset()
     rebuildRows();
 }
 
+void IslandNavigationSettings::change(const std::function<void(IslandNavigation&)>& edit)
+{
+    IslandNavigation n = current();
+    edit(n);
+    store(n);
+}
+
 void IslandNavigationSettings::rebuildRows()
 {
     const IslandNavigation nav = current();
+    rebuildControls(nav);
+    clearRows();
+    const QStringList order = pages(nav);
+    for (qsizetype i = 0; i < order.size(); ++i)
+        m_rows->addWidget(pageRow(nav, order.at(i), i > 0, i + 1 < order.size()));
+}
+
+void IslandNavigationSettings::rebuildControls(const IslandNavigation& nav)
+{
     delete m_controls->layout();
     qDeleteAll(m_controls->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     auto* form = new QFormLayout(m_controls);
@@ -111,9 +127,9 @@ void IslandNavigationSettings::rebuildRows()
     placement->addItem(QStringLiteral("Über den Kacheln"));
     placement->setCurrentIndex(nav.placement == IslandNavigation::Placement::besideNotch ? 0 : 1);
     connect(placement, &QComboBox::activated, this, [this](int i) {
-        IslandNavigation n = current();
-        n.placement = i == 0 ? IslandNavigation::Placement::besideNotch : IslandNavigation::Placement::aboveTiles;
-        store(n);
+        change([i](IslandNavigation& n) {
+            n.placement = i == 0 ? IslandNavigation::Placement::besideNotch : IslandNavigation::Placement::aboveTiles;
+        });
     });
     form->addRow(QStringLiteral("Position"), placement);
     auto* labels = new QComboBox(m_controls);
@@ -122,83 +138,79 @@ void IslandNavigationSettings::rebuildRows()
     labels->addItem(QStringLiteral("Alle Seitennamen"));
     labels->setCurrentIndex(static_cast<int>(IslandNavigation::allLabels().indexOf(nav.labels)));
     connect(labels, &QComboBox::activated, this, [this](int i) {
-        IslandNavigation n = current();
-        n.labels = IslandNavigation::allLabels().value(i, IslandNavigation::Labels::icons);
-        store(n);
+        change([i](IslandNavigation& n) { n.labels = IslandNavigation::allLabels().value(i, IslandNavigation::Labels::icons); });
     });
     form->addRow(QStringLiteral("Beschriftung"), labels);
-    auto* date = new QCheckBox(QStringLiteral("Datum in der Leiste"), m_controls);
-    date->setChecked(nav.showsDate);
-    connect(date, &QCheckBox::toggled, this, [this](bool on) {
-        IslandNavigation n = current();
-        n.showsDate = on;
-        store(n);
-    });
-    form->addRow(date);
-    auto* settings = new QCheckBox(QStringLiteral("Einstellungen in der Leiste"), m_controls);
-    settings->setChecked(nav.showsSettings);
-    connect(settings, &QCheckBox::toggled, this, [this](bool on) {
-        IslandNavigation n = current();
-        n.showsSettings = on;
-        store(n);
-    });
-    form->addRow(settings);
+    form->addRow(bandSwitch(QStringLiteral("Datum in der Leiste"), nav, &IslandNavigation::showsDate));
+    form->addRow(bandSwitch(QStringLiteral("Einstellungen in der Leiste"), nav, &IslandNavigation::showsSettings));
+}
 
+QCheckBox* IslandNavigationSettings::bandSwitch(const QString& text, const IslandNavigation& nav,
+                                                bool IslandNavigation::*shows)
+{
+    auto* box = new QCheckBox(text, m_controls);
+    box->setChecked(nav.*shows);
+    connect(box, &QCheckBox::toggled, this, [this, shows](bool on) { change([&](IslandNavigation& n) { n.*shows = on; }); });
+    return box;
+}
+
+void IslandNavigationSettings::clearRows()
+{
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
         delete item;
     }
-    const QStringList order = pages(nav);
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        const QString id = order.at(i);
-        const QString builtIn = IslandModel::builtInTitle(*IslandModel::pageFrom(id));
-        auto* row = new QWidget(this);
-        row->setObjectName(id);
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        auto* shown = new QCheckBox(row);
-        shown->setObjectName(QStringLiteral("shown"));
-        shown->setChecked(!nav.hidden.contains(id));
-        shown->setToolTip(builtIn + QStringLiteral(" in der Navigation zeigen"));
-        connect(shown, &QCheckBox::toggled, this, [this, id](bool on) {
-            IslandNavigation n = current();
+}
+
+QWidget* IslandNavigationSettings::pageRow(const IslandNavigation& nav, const QString& id, bool canRaise, bool canLower)
+{
+    const QString builtIn = IslandModel::builtInTitle(*IslandModel::pageFrom(id));
+    auto* row = new QWidget(this);
+    row->setObjectName(id);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    auto* shown = new QCheckBox(row);
+    shown->setObjectName(QStringLiteral("shown"));
+    shown->setChecked(!nav.hidden.contains(id));
+    shown->setToolTip(builtIn + QStringLiteral(" in der Navigation zeigen"));
+    connect(shown, &QCheckBox::toggled, this, [this, id](bool on) {
+        change([&](IslandNavigation& n) {
             if (on)
                 n.hidden.remove(id);
             else
                 n.hidden.insert(id);
-            store(n);
         });
-        auto* name = new QLineEdit(row);
-        name->setObjectName(QStringLiteral("name"));
-        name->setPlaceholderText(builtIn);
-        name->setText(nav.titles.value(id));
-        name->setAccessibleName(QStringLiteral("Name für ") + builtIn);
-        connect(name, &QLineEdit::textEdited, this, [this, id, name](const QString& text) {
-            const QString cut = PlainText::firstGraphemes(text, IslandNavigation::titleLimit);
-            if (cut != text)
-                name->setText(cut);
-            IslandNavigation n = current();
-            n.titles.insert(id, cut);
-            store(n);
-        });
-        auto* up = new QToolButton(row);
-        up->setObjectName(QStringLiteral("up"));
-        up->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
-        up->setToolTip(builtIn + QStringLiteral(" nach vorne"));
-        up->setEnabled(i > 0);
-        connect(up, &QToolButton::clicked, this, [this, id] { move(id, -1); });
-        auto* down = new QToolButton(row);
-        down->setObjectName(QStringLiteral("down"));
-        down->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
-        down->setToolTip(builtIn + QStringLiteral(" nach hinten"));
-        down->setEnabled(i + 1 < order.size());
-        connect(down, &QToolButton::clicked, this, [this, id] { move(id, 1); });
-        h->addWidget(shown);
-        h->addWidget(name, 1);
-        h->addWidget(up);
-        h->addWidget(down);
-        m_rows->addWidget(row);
-    }
+    });
+    auto* name = new QLineEdit(row);
+    name->setObjectName(QStringLiteral("name"));
+    name->setPlaceholderText(builtIn);
+    name->setText(nav.titles.value(id));
+    name->setAccessibleName(QStringLiteral("Name für ") + builtIn);
+    connect(name, &QLineEdit::textEdited, this, [this, id, name](const QString& text) {
+        const QString cut = PlainText::firstGraphemes(text, IslandNavigation::titleLimit);
+        if (cut != text)
+            name->setText(cut);
+        change([&](IslandNavigation& n) { n.titles.insert(id, cut); });
+    });
+    QToolButton* up = moveButton(row, id, -1, builtIn + QStringLiteral(" nach vorne"), canRaise);
+    QToolButton* down = moveButton(row, id, 1, builtIn + QStringLiteral(" nach hinten"), canLower);
+    h->addWidget(shown);
+    h->addWidget(name, 1);
+    h->addWidget(up);
+    h->addWidget(down);
+    return row;
+}
+
+QToolButton* IslandNavigationSettings::moveButton(QWidget* row, const QString& id, int offset, const QString& tip,
+                                                  bool enabled)
+{
+    auto* button = new QToolButton(row);
+    button->setObjectName(offset < 0 ? QStringLiteral("up") : QStringLiteral("down"));
+    button->setIcon(QIcon::fromTheme(offset < 0 ? QStringLiteral("go-up") : QStringLiteral("go-down")));
+    button->setToolTip(tip);
+    button->setEnabled(enabled);
+    connect(button, &QToolButton::clicked, this, [this, id, offset] { move(id, offset); });
+    return button;
 }

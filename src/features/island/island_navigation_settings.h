@@ -6,11 +6,14 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
 
 class Prefs;
+class QCheckBox;
+class QToolButton;
 class QVBoxLayout;
 
 /// The settings section in which the user arranges the island's pages: tab
@@ -36,7 +39,17 @@ public:
 private:
     IslandNavigation current() const;
     void store(const IslandNavigation& nav);
+    /// Stores the current record after `edit`.
+    void change(const std::function<void(IslandNavigation&)>& edit);
     void rebuildRows();
+    /// Tab position and labels, date and settings button in the band.
+    void rebuildControls(const IslandNavigation& nav);
+    QCheckBox* bandSwitch(const QString& text, const IslandNavigation& nav, bool IslandNavigation::*shows);
+    void clearRows();
+    /// A page's row: shown, its name, and the buttons that move it.
+    QWidget* pageRow(const IslandNavigation& nav, const QString& id, bool canRaise, bool canLower);
+    QToolButton* moveButton(QWidget* row, const QString& id, int offset, const QString& tip, bool enabled);
+
     Prefs& m_prefs;
     std::optional<IslandNavigation> m_beforeReset;
     QVBoxLayout* m_rows = nullptr;

@@ -20,6 +20,8 @@
 
 namespace {
 
+using DockClickAction = WindowToolPreferences::DockClickAction;
+
 QGroupBox* section(const QString& title, QVBoxLayout*& inner)
 {
     auto* box = new QGroupBox(title);
@@ -38,17 +40,34 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
                                          QWidget* parent)
     : QWidget(parent), m_prefs(prefs), m_tools(tools), m_controller(controller)
 {
-    using A = WindowToolPreferences::DockClickAction;
     auto* layout = new QVBoxLayout(this);
-    QVBoxLayout* s = nullptr;
+    layout->addWidget(buildAccess());
+    layout->addWidget(buildSwitcher());
+    layout->addWidget(buildTaskbar());
+    layout->addWidget(buildWindowControl());
+    layout->addWidget(buildSpaces());
+    layout->addWidget(buildExclusions());
+    layout->addStretch(1);
+    m_controls = {m_switcher, m_previews, m_dockPreview, m_dockClick, m_focus, m_edge, m_drag, m_delay, m_fixedSpaces, m_excluded};
+    connectControls();
+    refresh();
+}
 
-    layout->addWidget(section(QStringLiteral("Berechtigungen"), s));
+QGroupBox* WindowToolsSettings::buildAccess()
+{
+    QVBoxLayout* s = nullptr;
+    QGroupBox* box = section(QStringLiteral("Berechtigungen"), s);
     m_access = FormText::plain(QString());
     s->addWidget(m_access);
     s->addWidget(FormText::caption(QStringLiteral("Die Fenster anderer Programme liest und steuert Quellix über den Fenstermanager; "
                                                   "unter X11 braucht es dafür keine Freigabe.")));
+    return box;
+}
 
-    layout->addWidget(section(QStringLiteral("Apps und Fenster"), s));
+QGroupBox* WindowToolsSettings::buildSwitcher()
+{
+    QVBoxLayout* s = nullptr;
+    QGroupBox* box = section(QStringLiteral("Apps und Fenster"), s);
     m_switcher = new QCheckBox(QStringLiteral("App- und Fensterwechsler"));
     m_previews = new QCheckBox(QStringLiteral("Fensterbilder anzeigen"));
     m_openSwitcher = new QPushButton(QStringLiteral("Fensterwechsler öffnen…"));
@@ -59,11 +78,16 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
     s->addWidget(FormText::caption(QStringLiteral("Apps und einzelne Fenster suchen, nach Bildschirm filtern und per Doppelklick oder "
                                                   "Öffnen aktivieren. Rechtsklick bietet Minimieren, normales Schliessen und "
                                                   "Anordnen. Minimierte Fenster haben unter Umständen kein verfügbares Bild.")));
+    return box;
+}
 
-    layout->addWidget(section(QStringLiteral("Leiste"), s));
+QGroupBox* WindowToolsSettings::buildTaskbar()
+{
+    QVBoxLayout* s = nullptr;
+    QGroupBox* box = section(QStringLiteral("Leiste"), s);
     m_dockPreview = new QCheckBox(QStringLiteral("Fenster beim Zeigen auf einen Leistenknopf zeigen"));
     m_dockClick = new QComboBox;
-    for (A action : RawEnum::allCases<A>())
+    for (DockClickAction action : RawEnum::allCases<DockClickAction>())
         m_dockClick->addItem(WindowToolPreferences::title(action), int(action));
     m_dockClick->setAccessibleName(QStringLiteral("Klick auf aktive App"));
     s->addWidget(m_dockPreview);
@@ -74,8 +98,13 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
     s->addWidget(m_taskbarNote);
     s->addWidget(FormText::caption(QStringLiteral("Nur ein Klick auf den Knopf einer bereits aktiven App erhält die gewählte "
                                                   "Zusatzaktion. Das normale Verhalten der Leiste bleibt erhalten.")));
+    return box;
+}
 
-    layout->addWidget(section(QStringLiteral("Fenstersteuerung"), s));
+QGroupBox* WindowToolsSettings::buildWindowControl()
+{
+    QVBoxLayout* s = nullptr;
+    QGroupBox* box = section(QStringLiteral("Fenstersteuerung"), s);
     m_focus = new QCheckBox(QStringLiteral("Fenster folgt dem Mausfokus"));
     m_edge = new QCheckBox(QStringLiteral("An Bildschirmrändern einrasten"));
     m_drag = new QCheckBox(QStringLiteral("Mit Alt und Ziehen Fenster verschieben"));
@@ -94,8 +123,13 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
                                                   "links/rechts halbe Breite, oben nutzbare Bildschirmfläche. Alt-Ziehen "
                                                   "verschiebt das Fenster über den Fenstermanager; der Alt-Klick wird dabei "
                                                   "nicht an App-Inhalte weitergegeben.")));
+    return box;
+}
 
-    layout->addWidget(section(QStringLiteral("Arbeitsflächen"), s));
+QGroupBox* WindowToolsSettings::buildSpaces()
+{
+    QVBoxLayout* s = nullptr;
+    QGroupBox* box = section(QStringLiteral("Arbeitsflächen"), s);
     m_fixedSpaces = new QCheckBox(QStringLiteral("Arbeitsflächen in fester Reihenfolge halten"));
     m_spacesHelp = FormText::caption(QStringLiteral(
         "Schaltet die dynamischen Arbeitsflächen von GNOME aus, damit eine leer gewordene Arbeitsfläche bleibt und die "
@@ -105,8 +139,13 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
     s->addWidget(m_fixedSpaces);
     s->addWidget(m_spacesHelp);
     s->addWidget(m_spacesNotice);
+    return box;
+}
 
-    layout->addWidget(section(QStringLiteral("Ausnahmen"), s));
+QGroupBox* WindowToolsSettings::buildExclusions()
+{
+    QVBoxLayout* s = nullptr;
+    QGroupBox* box = section(QStringLiteral("Ausnahmen"), s);
     m_excluded = new QPlainTextEdit;
     m_excluded->setPlaceholderText(QStringLiteral("App-IDs oder Fensterklassen, eine pro Zeile"));
     m_excluded->setAccessibleName(QStringLiteral("Ausnahmen"));
@@ -118,9 +157,11 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
     s->addWidget(m_excluded);
     m_message = FormText::note(QString());
     s->addWidget(m_message);
-    layout->addStretch(1);
-    m_controls = {m_switcher, m_previews, m_dockPreview, m_dockClick, m_focus, m_edge, m_drag, m_delay, m_fixedSpaces, m_excluded};
+    return box;
+}
 
+void WindowToolsSettings::connectControls()
+{
     connect(m_switcher, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setSwitcherEnabled);
     connect(m_previews, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setPreviewImagesEnabled);
     connect(m_dockPreview, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setDockPreviewEnabled);
@@ -129,7 +170,7 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
     connect(m_drag, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setModifierDragEnabled);
     connect(m_fixedSpaces, &QCheckBox::toggled, &m_tools, &WindowToolPreferences::setFixedSpaces);
     connect(m_dockClick, &QComboBox::activated, this,
-            [this](int index) { m_tools.setDockClickAction(A(m_dockClick->itemData(index).toInt())); });
+            [this](int index) { m_tools.setDockClickAction(DockClickAction(m_dockClick->itemData(index).toInt())); });
     connect(m_delay, &QSlider::valueChanged, this, [this](int tenths) { m_tools.setHoverDelay(tenths / 10.0); });
     connect(m_excluded, &QPlainTextEdit::textChanged, this, [this] { m_tools.setExcludedApps(m_excluded->toPlainText()); });
     connect(m_openSwitcher, &QPushButton::clicked, &m_controller, &WindowTools::openSwitcher);
@@ -137,7 +178,6 @@ WindowToolsSettings::WindowToolsSettings(Prefs& prefs, WindowToolPreferences& to
     connect(&m_controller, &WindowTools::activeChanged, this, &WindowToolsSettings::refresh);
     connect(&m_controller, &WindowTools::messageChanged, this, &WindowToolsSettings::refresh);
     connect(&m_prefs, &Prefs::modulesChanged, this, &WindowToolsSettings::refresh);
-    refresh();
 }
 
 QString WindowToolsSettings::delayText(double seconds)

@@ -9,6 +9,7 @@ QUELLIX_EXPORT_BEGIN
 class Prefs;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -43,6 +44,16 @@ public:
     QLabel* spacesNotice() const { return m_spacesNotice; }
 
 private:
+    /// One group box per section of the page, in page order.
+    QGroupBox* buildAccess();
+    QGroupBox* buildSwitcher();
+    QGroupBox* buildTaskbar();
+    QGroupBox* buildWindowControl();
+    QGroupBox* buildSpaces();
+    /// The excluded applications and the tools' notice.
+    QGroupBox* buildExclusions();
+    /// Each control writes its setting; the page follows the tools.
+    void connectControls();
     void refresh();
     QString paneMessage() const;
 

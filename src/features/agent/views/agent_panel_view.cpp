@@ -324,17 +324,28 @@ QWidget* AgentPanelView::sessionSections(const AgentSession& s)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    const QColor danger = Palette::danger();
+    addPromptSection(column, s);
+    addSessionSection(column, s);
+    addTerminalSection(column, s);
+    addStepsSection(column, s);
+    addFilesSection(column, s);
+    return box;
+}
 
-    if (!s.prompt.isEmpty()) {
-        column->addWidget(sectionTitle(QStringLiteral("Auftrag")));
-        QLabel* prompt = PanelParts::label(PlainText::visible(s.prompt), Style::body);
-        prompt->setObjectName(QStringLiteral("prompt"));
-        prompt->setWordWrap(true);
-        prompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(prompt);
-    }
+void AgentPanelView::addPromptSection(QVBoxLayout* column, const AgentSession& s)
+{
+    if (s.prompt.isEmpty())
+        return;
+    column->addWidget(sectionTitle(QStringLiteral("Auftrag")));
+    QLabel* prompt = PanelParts::label(PlainText::visible(s.prompt), Style::body);
+    prompt->setObjectName(QStringLiteral("prompt"));
+    prompt->setWordWrap(true);
+    prompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(prompt);
+}
 
+void AgentPanelView::addSessionSection(QVBoxLayout* column, const AgentSession& s)
+{
     column->addWidget(sectionTitle(QStringLiteral("Sitzung")));
     column->addWidget(valueRow(QStringLiteral("Antworten"), QString::number(s.turns)));
     if (s.lastTurn)
@@ -343,7 +354,10 @@ QWidget* AgentPanelView::sessionSections(const AgentSession& s)
         column->addWidget(valueRow(QStringLiteral("Verbrauch"), TokenUsage::format(s.usage.total()) + QStringLiteral(" Token")));
         column->addWidget(valueRow(QStringLiteral("davon neu geschrieben"), TokenUsage::format(s.usage.input + s.usage.output)));
     }
+}
 
+void AgentPanelView::addTerminalSection(QVBoxLayout* column, const AgentSession& s)
+{
     column->addWidget(sectionTitle(QStringLiteral("Terminal")));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(11);
@@ -360,13 +374,17 @@ QWidget* AgentPanelView::sessionSections(const AgentSession& s)
         output->setMinimumWidth(1);
         output->setTextInteractionFlags(Qt::TextSelectableByMouse);
         if (it->kind == AgentStep::Kind::failed)
-            output->setPalette(tinted(output->palette(), danger));
+            output->setPalette(tinted(output->palette(), Palette::danger()));
         column->addWidget(output);
     }
     if (!anyCommand)
         column->addWidget(PanelParts::label(QStringLiteral("Noch kein Befehl ausgeführt"), Style::secondary));
+}
 
+void AgentPanelView::addStepsSection(QVBoxLayout* column, const AgentSession& s)
+{
     column->addWidget(sectionTitle(QStringLiteral("Schritte")));
+    const QColor danger = Palette::danger();
     for (auto it = s.steps.crbegin(); it != s.steps.crend(); ++it) {
         auto* row = new QHBoxLayout;
         const bool failed = it->kind == AgentStep::Kind::failed;
@@ -387,32 +405,38 @@ QWidget* AgentPanelView::sessionSections(const AgentSession& s)
         row->addWidget(time);
         column->addLayout(row);
     }
+}
 
+void AgentPanelView::addFilesSection(QVBoxLayout* column, const AgentSession& s)
+{
     column->addWidget(sectionTitle(QStringLiteral("Geänderte Dateien")));
     if (s.files.isEmpty())
         column->addWidget(PanelParts::label(QStringLiteral("Noch keine Datei geändert"), Style::secondary));
-    for (const FileChange& f : s.files) {
-        auto* button = new QPushButton;
-        button->setObjectName(QStringLiteral("file"));
-        button->setFlat(true);
-        button->setFocusPolicy(Qt::TabFocus);
-        auto* line = new QHBoxLayout(button);
-        line->setContentsMargins(4, 2, 4, 2);
-        line->addWidget(symbolLabel(QStringLiteral("doc.text"), palette().color(QPalette::WindowText)));
-        QLabel* name = PanelParts::label(PlainText::visible(f.fileName()), Style::body);
-        name->setObjectName(QStringLiteral("fileName"));
-        line->addWidget(name, 1);
-        line->addWidget(PanelParts::label(QString::number(f.edits) + QChar(0x00D7), Style::secondary));
-        button->setMinimumHeight(line->sizeHint().height());
-        const QString path = f.path;
-        connect(button, &QPushButton::clicked, this, [this, path] { chooseFile(path); });
-        button->setContextMenuPolicy(Qt::ActionsContextMenu);
-        auto* reveal = new QAction(QStringLiteral("Im Dateimanager zeigen"), button);
-        connect(reveal, &QAction::triggered, this, [this, path] { m_reveal(path); });
-        button->addAction(reveal);
-        column->addWidget(button);
-    }
-    return box;
+    for (const FileChange& f : s.files)
+        column->addWidget(fileButton(f));
+}
+
+QPushButton* AgentPanelView::fileButton(const FileChange& f)
+{
+    auto* button = new QPushButton;
+    button->setObjectName(QStringLiteral("file"));
+    button->setFlat(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    auto* line = new QHBoxLayout(button);
+    line->setContentsMargins(4, 2, 4, 2);
+    line->addWidget(symbolLabel(QStringLiteral("doc.text"), palette().color(QPalette::WindowText)));
+    QLabel* name = PanelParts::label(PlainText::visible(f.fileName()), Style::body);
+    name->setObjectName(QStringLiteral("fileName"));
+    line->addWidget(name, 1);
+    line->addWidget(PanelParts::label(QString::number(f.edits) + QChar(0x00D7), Style::secondary));
+    button->setMinimumHeight(line->sizeHint().height());
+    const QString path = f.path;
+    connect(button, &QPushButton::clicked, this, [this, path] { chooseFile(path); });
+    button->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* reveal = new QAction(QStringLiteral("Im Dateimanager zeigen"), button);
+    connect(reveal, &QAction::triggered, this, [this, path] { m_reveal(path); });
+    button->addAction(reveal);
+    return button;
 }
 
 void AgentPanelView::rebuildHistory()

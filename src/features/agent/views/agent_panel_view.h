@@ -54,7 +54,15 @@ private:
     void rebuildSidebar();
     void rebuildDetail();
     void rebuildHistory();
+    /// The session's prompt, figures, terminal output, steps and changed files.
     QWidget* sessionSections(const AgentSession& session);
+    void addPromptSection(QVBoxLayout* column, const AgentSession& s);
+    void addSessionSection(QVBoxLayout* column, const AgentSession& s);
+    void addTerminalSection(QVBoxLayout* column, const AgentSession& s);
+    void addStepsSection(QVBoxLayout* column, const AgentSession& s);
+    void addFilesSection(QVBoxLayout* column, const AgentSession& s);
+    /// A changed file: pressing it shows its diff; its menu shows it in the file manager.
+    QPushButton* fileButton(const FileChange& f);
 
     AgentStore& m_agent;
     Reveal m_reveal;

@@ -109,6 +109,15 @@ IslandRoot::IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel
     : QWidget(parent), m_parts(parts), m_controls(controls), m_model(model), m_prefs(prefs)
 {
     setObjectName(QStringLiteral("islandRoot"));
+    buildBody();
+    buildMascots();
+    buildKeys();
+    followChanges();
+    refresh();
+}
+
+void IslandRoot::buildBody()
+{
     // The body is placed by hand at the top centre; this view paints its
     // outline and is transparent everywhere else.
     m_body = new QWidget(this);
@@ -135,7 +144,10 @@ IslandRoot::IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel
     m_toastLine->layout()->setContentsMargins(0, 0, 0, 0);
     m_toastLine->layout()->setSpacing(2);
     m_columnLayout->addWidget(m_toastLine);
+}
 
+void IslandRoot::buildMascots()
+{
     IslandMascot& mascot = m_parts.mascot;
     m_hanging = new MascotSlot(MascotSlot::Kind::hanging, m_model, m_prefs,
                                [&mascot](QWidget* slot) { return mascot.hangingFigure(slot); }, this);
@@ -152,7 +164,10 @@ IslandRoot::IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel
     };
     connect(&m_prefs, &Prefs::mascotChanged, this, clearOfMascot);
     clearOfMascot();
+}
 
+void IslandRoot::buildKeys()
+{
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_escape->setContext(Qt::WindowShortcut);
     connect(m_escape, &QShortcut::activated, this, [this] {
@@ -163,35 +178,40 @@ IslandRoot::IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel
     for (int digit = 1; digit <= 9; ++digit) {
         auto* key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digit)), this);
         key->setContext(Qt::WindowShortcut);
-        connect(key, &QShortcut::activated, this, [this, digit] {
-            if (!showsPages())
-                return;
-            QStringList pages;
-            for (Page p : m_model.available())
-                pages << IslandModel::rawValue(p);
-            if (const auto page = IslandContent::pageForDigit(digit, pages))
-                if (const auto p = IslandModel::pageFrom(*page))
-                    m_model.setPage(*p);
-        });
+        connect(key, &QShortcut::activated, this, [this, digit] { showPageForDigit(digit); });
         m_pageKeys.append(key);
     }
+}
 
-    for (auto signal : {&IslandModel::isOpenChanged, &IslandModel::draggingChanged, &IslandModel::pageChanged,
-                        &IslandModel::notchSizeChanged, &IslandModel::nearChanged, &IslandModel::pagesChanged})
-        connect(&m_model, signal, this, &IslandRoot::refresh);
-    connect(&m_model, &IslandModel::toastChanged, this, [this] {
-        refreshToastLine();
-        // A toast also widens the closed wings.
-        if (!m_model.isOpen())
-            refresh();
-    });
-    connect(&m_model, &IslandModel::noticesChanged, this, &IslandRoot::refreshToastLine);
+void IslandRoot::showPageForDigit(int digit)
+{
+    if (!showsPages())
+        return;
+    QStringList pages;
+    for (Page p : m_model.available())
+        pages << IslandModel::rawValue(p);
+    if (const auto page = IslandContent::pageForDigit(digit, pages))
+        if (const auto p = IslandModel::pageFrom(*page))
+            m_model.setPage(*p);
+}
+
+void IslandRoot::followChanges()
+{
     const auto refreshNow = [this] { refresh(); };
     // The headline session decides the closed wings.
     const auto refreshClosed = [this] {
         if (!m_model.isOpen())
             refresh();
     };
+    for (auto signal : {&IslandModel::isOpenChanged, &IslandModel::draggingChanged, &IslandModel::pageChanged,
+                        &IslandModel::notchSizeChanged, &IslandModel::nearChanged, &IslandModel::pagesChanged})
+        connect(&m_model, signal, this, &IslandRoot::refresh);
+    connect(&m_model, &IslandModel::toastChanged, this, [this, refreshClosed] {
+        refreshToastLine();
+        // A toast also widens the closed wings.
+        refreshClosed();
+    });
+    connect(&m_model, &IslandModel::noticesChanged, this, &IslandRoot::refreshToastLine);
     m_parts.agent.watch(this, refreshNow);
     m_parts.agent.watchSessions(this, refreshClosed);
     // A card that wants the content column takes it, and one that grows is
@@ -213,7 +233,6 @@ IslandRoot::IslandRoot(IslandParts& parts, IslandControls& controls, IslandModel
     connect(&m_prefs, &Prefs::islandKeepNoticesChanged, this, &IslandRoot::refreshToastLine);
     connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, this, qOverload<>(&QWidget::update));
     connect(&IslandTheme::shared(), &IslandTheme::styleChanged, this, qOverload<>(&QWidget::update));
-    refresh();
 }
 
 // ---- outline ------------------------------------------------------------------

@@ -106,6 +106,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// The body: the closed wings, the band and the content column with the
+    /// toast line at its foot.
+    void buildBody();
+    void buildMascots();
+    /// Escape, and Ctrl+1 to Ctrl+9 for the pages.
+    void buildKeys();
+    void showPageForDigit(int digit);
+    /// Refreshes on every change of the model, the parts, the settings and
+    /// the theme that the island shows.
+    void followChanges();
     void placeMascots();
     IslandContent::Inputs inputs() const;
     QString mainKey(IslandContent::Main main) const;

@@ -155,6 +155,20 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
     : QWidget(parent), m_state(state), m_mixer(mixer), m_devices(devices), m_prefs(prefs), m_timerSource(timer)
 {
     setAttribute(Qt::WA_TranslucentBackground);
+    QVBoxLayout* stack = buildFace();
+    stack->addLayout(buildKnobs());
+    QFrame* divider = buildMixer(stack);
+    buildFooter(stack, std::move(openSoundSettings));
+    followStyle(divider);
+    followStores();
+    updateVolume();
+    updateTimer();
+    rebuildRows();
+    updateError();
+}
+
+QVBoxLayout* DialPanel::buildFace()
+{
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addStretch(1);
@@ -166,7 +180,11 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
     auto* stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(12);
+    return stack;
+}
 
+QHBoxLayout* DialPanel::buildKnobs()
+{
     auto* knobs = new QHBoxLayout;
     knobs->setSpacing(16);
     knobs->addStretch(1);
@@ -174,40 +192,49 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
                             [this] { m_state.toggleMute(); }, m_content);
     m_volume->setLabel(QStringLiteral("Lautstärke"));
     knobs->addWidget(m_volume);
-    if (m_timerSource) {
-        m_timer = new DialKnob(
-            [this] {
-                if (m_timerSource->running()) {
-                    const auto end = m_timerSource->end();
-                    const double remaining =
-                        end ? std::max(0.0, QDateTime::currentDateTimeUtc().msecsTo(*end) / 1000.0) : 0.0;
-                    return remaining / std::max(m_timerSource->length(), 1.0);
-                }
-                return m_state.timerMinutes() / 60.0;
-            },
-            [this](double v) {
-                if (!m_timerSource->running())
-                    m_state.setTimerMinutes(DialKnobMath::timerMinutes(v));
-            },
-            [this] {
-                if (m_timerSource->running())
-                    m_timerSource->cancel();
-                else
-                    m_timerSource->start(m_state.timerMinutes());
-                updateTimer();
-            },
-            m_content);
-        m_timer->setLabel(QStringLiteral("Timer"));
-        knobs->addWidget(m_timer);
-        m_tick = new QTimer(this);
-        m_tick->setInterval(1000);
-        connect(m_tick, &QTimer::timeout, this, &DialPanel::updateTimer);
-        m_tick->start();
-        connect(&m_state, &DialState::timerMinutesChanged, this, &DialPanel::updateTimer);
-    }
+    if (m_timerSource)
+        knobs->addWidget(buildTimerKnob());
     knobs->addStretch(1);
-    stack->addLayout(knobs);
+    return knobs;
+}
 
+DialKnob* DialPanel::buildTimerKnob()
+{
+    m_timer = new DialKnob(
+        [this] {
+            if (m_timerSource->running())
+                return timerRemaining() / std::max(m_timerSource->length(), 1.0);
+            return m_state.timerMinutes() / 60.0;
+        },
+        [this](double v) {
+            if (!m_timerSource->running())
+                m_state.setTimerMinutes(DialKnobMath::timerMinutes(v));
+        },
+        [this] {
+            if (m_timerSource->running())
+                m_timerSource->cancel();
+            else
+                m_timerSource->start(m_state.timerMinutes());
+            updateTimer();
+        },
+        m_content);
+    m_timer->setLabel(QStringLiteral("Timer"));
+    m_tick = new QTimer(this);
+    m_tick->setInterval(1000);
+    connect(m_tick, &QTimer::timeout, this, &DialPanel::updateTimer);
+    m_tick->start();
+    connect(&m_state, &DialState::timerMinutesChanged, this, &DialPanel::updateTimer);
+    return m_timer;
+}
+
+double DialPanel::timerRemaining() const
+{
+    const auto end = m_timerSource->end();
+    return end ? std::max(0.0, QDateTime::currentDateTimeUtc().msecsTo(*end) / 1000.0) : 0.0;
+}
+
+QFrame* DialPanel::buildMixer(QVBoxLayout* stack)
+{
     auto* divider = new QFrame(m_content);
     divider->setFixedHeight(1);
     stack->addWidget(divider);
@@ -222,6 +249,11 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
     m_error = ContentStyle::text({}, TypeStyle::islandMicro(), Role::warm, m_content);
     m_error->setWordWrap(true);
     stack->addWidget(m_error);
+    return divider;
+}
+
+void DialPanel::buildFooter(QVBoxLayout* stack, std::function<void()> openSoundSettings)
+{
     if (openSoundSettings) {
         m_settings = new QPushButton(QStringLiteral("Systemeinstellungen öffnen"), m_content);
         m_settings->setFlat(true);
@@ -233,6 +265,10 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
     auto* note = ContentStyle::text(brightnessNote(), TypeStyle::islandMicro(), Role::tertiary, m_content);
     note->setWordWrap(true);
     stack->addWidget(note);
+}
+
+void DialPanel::followStyle(QFrame* divider)
+{
     // The face, the divider and the link follow the island's style when it
     // changes.
     const auto restyle = [this, divider] {
@@ -245,7 +281,10 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
     };
     ContentStyle::onPaletteChange(this, restyle);
     restyle();
+}
 
+void DialPanel::followStores()
+{
     connect(&m_state, &DialState::volumeChanged, this, &DialPanel::updateVolume);
     connect(&m_state, &DialState::mutedChanged, this, &DialPanel::updateVolume);
     connect(&m_mixer, &AppMixer::appsChanged, this, &DialPanel::rebuildRows);
@@ -253,10 +292,6 @@ DialPanel::DialPanel(DialState& state, AppMixer& mixer, AudioDevices& devices, P
     connect(&m_mixer, &AppMixer::outputsChanged, this, &DialPanel::updateRows);
     connect(&m_mixer, &AppMixer::errorChanged, this, &DialPanel::updateError);
     connect(&m_prefs, &Prefs::mixerMemoryChanged, this, &DialPanel::updateRows);
-    updateVolume();
-    updateTimer();
-    rebuildRows();
-    updateError();
 }
 
 void DialPanel::rebuildRows()
@@ -292,10 +327,8 @@ void DialPanel::updateTimer()
     if (!m_timer)
         return;
     if (m_timerSource->running()) {
-        const auto end = m_timerSource->end();
-        const double remaining = end ? std::max(0.0, QDateTime::currentDateTimeUtc().msecsTo(*end) / 1000.0) : 0.0;
         m_timer->setSymbol(QStringLiteral("stop.fill"));
-        m_timer->setText(Clock::format(remaining));
+        m_timer->setText(Clock::format(timerRemaining()));
     } else {
         m_timer->setSymbol(QStringLiteral("play.fill"));
         m_timer->setText(DialKnobMath::minutesText(m_state.timerMinutes()));

@@ -14,6 +14,8 @@ class DialKnob;
 class DialState;
 class DialTimer;
 class Prefs;
+class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -55,6 +57,18 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    /// The transparent panel around the face; returns the face's column.
+    QVBoxLayout* buildFace();
+    QHBoxLayout* buildKnobs();
+    DialKnob* buildTimerKnob();
+    /// Seconds until the running timer ends.
+    double timerRemaining() const;
+    /// The mixer's title, rows and error under a divider; returns the divider.
+    QFrame* buildMixer(QVBoxLayout* stack);
+    /// The way to the sound settings (when there is one) and the brightness note.
+    void buildFooter(QVBoxLayout* stack, std::function<void()> openSoundSettings);
+    void followStyle(QFrame* divider);
+    void followStores();
     void rebuildRows();
     void updateRows();
     void updateVolume();

@@ -58,22 +58,51 @@ qint64 InsightsChart::axisTop(const QList<DayInsight>& rows, double roomAbove)
     return best;
 }
 
+/// Where one paint draws: the plot, the weekday labels under it, the
+/// legend at the bottom and the value axis on the trailing side.
+struct InsightsChart::Drawing {
+    IslandPalette palette;
+    QFontMetrics metrics;
+    int line;
+    qint64 top;
+    QRectF plot;
+    QRectF labels;
+    QRectF legend;
+    double axisWidth;
+    /// The width of one day.
+    double slot;
+
+    /// The height in the plot of a value on the axis.
+    double y(qint64 value) const { return plot.bottom() - plot.height() * double(value) / double(top); }
+};
+
 void InsightsChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const IslandPalette p = islandPalette();
+    paintFace(painter);
+    const QFont font = TypeStyle::islandMicro();
+    painter.setFont(font);
+    const QList<DayInsight> days = rows();
+    const Drawing drawing = layOut(days, QFontMetrics(font));
+    paintAxis(painter, drawing);
+    const QPolygonF points = paintDays(painter, drawing, days);
+    paintDone(painter, drawing, days, points);
+    paintLegend(painter, drawing);
+}
+
+void InsightsChart::paintFace(QPainter& painter) const
+{
     const IslandSurface surface = IslandSurface::current(IslandSurfaceTone::plain);
     const QPainterPath shape = IslandSurface::defaultShape(QRectF(rect()), 12);
     surface.paintFill(painter, shape);
     surface.paintHairline(painter, shape);
+}
 
-    const QFont font = TypeStyle::islandMicro();
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
+InsightsChart::Drawing InsightsChart::layOut(const QList<DayInsight>& days, const QFontMetrics& metrics) const
+{
     const int line = metrics.height();
     const QRectF inner = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
-    const QList<DayInsight> days = rows();
     // Legend at the bottom, the weekday labels above it, the plot above those.
     const double plotHeight = inner.height() - 2 * line - 4 - line / 2.0;
     const qint64 top = axisTop(days, plotHeight > 0 ? (line + 4) / plotHeight : 0.9);
@@ -83,63 +112,74 @@ void InsightsChart::paintEvent(QPaintEvent*)
     const double axisWidth = metrics.horizontalAdvance(axisLabel) + 4;
     const QRectF plot(inner.left(), inner.top() + line / 2.0, inner.width() - axisWidth, plotHeight);
     const QRectF labels(plot.left(), plot.bottom() + 2, plot.width(), line);
+    return {islandPalette(), metrics, line, top, plot, labels, legend, axisWidth, plot.width() / 7.0};
+}
 
+void InsightsChart::paintAxis(QPainter& painter, const Drawing& d) const
+{
     // Value axis: 0, the middle and the top, on the trailing side.
-    painter.setPen(QPen(withOpacity(p.secondaryText, 0.25), 0.5, Qt::DashLine));
-    for (qint64 value : {qint64(0), top / 2, top}) {
-        const double y = plot.bottom() - plot.height() * double(value) / double(top);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-    }
-    painter.setPen(p.secondaryText);
-    for (qint64 value : {qint64(0), top / 2, top}) {
-        const double y = plot.bottom() - plot.height() * double(value) / double(top);
-        painter.drawText(QRectF(plot.right() + 4, y - line / 2.0, axisWidth, line), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::number(value));
-    }
+    painter.setPen(QPen(withOpacity(d.palette.secondaryText, 0.25), 0.5, Qt::DashLine));
+    for (qint64 value : {qint64(0), d.top / 2, d.top})
+        painter.drawLine(QPointF(d.plot.left(), d.y(value)), QPointF(d.plot.right(), d.y(value)));
+    painter.setPen(d.palette.secondaryText);
+    for (qint64 value : {qint64(0), d.top / 2, d.top})
+        painter.drawText(QRectF(d.plot.right() + 4, d.y(value) - d.line / 2.0, d.axisWidth, d.line),
+                         Qt::AlignLeft | Qt::AlignVCenter, QString::number(value));
+}
 
-    const double slot = plot.width() / 7.0;
+QPolygonF InsightsChart::paintDays(QPainter& painter, const Drawing& d, const QList<DayInsight>& days) const
+{
     const QLocale locale;
     QPolygonF points;
     for (int i = 0; i < days.size(); ++i) {
         const DayInsight& day = days.at(i);
-        const double centre = plot.left() + slot * (i + 0.5);
-        const double barHeight = plot.height() * double(day.focusMinutes) / double(top);
-        const double barWidth = std::min(slot * 0.55, 22.0);
+        const double centre = d.plot.left() + d.slot * (i + 0.5);
+        const double barHeight = d.plot.height() * double(day.focusMinutes) / double(d.top);
+        const double barWidth = std::min(d.slot * 0.55, 22.0);
         if (barHeight > 0) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(p.accent);
-            painter.drawRoundedRect(QRectF(centre - barWidth / 2, plot.bottom() - barHeight, barWidth, barHeight), 2, 2);
+            painter.setBrush(d.palette.accent);
+            painter.drawRoundedRect(QRectF(centre - barWidth / 2, d.plot.bottom() - barHeight, barWidth, barHeight), 2, 2);
         }
-        points << QPointF(centre, plot.bottom() - plot.height() * double(day.done * kDoneScale) / double(top));
-        painter.setPen(p.secondaryText);
+        points << QPointF(centre, d.y(day.done * kDoneScale));
+        painter.setPen(d.palette.secondaryText);
         const QDate date = day.day.toTimeZone(m_store.timeZone()).date();
-        painter.drawText(QRectF(centre - slot / 2, labels.top(), slot, line), Qt::AlignCenter,
+        painter.drawText(QRectF(centre - d.slot / 2, d.labels.top(), d.slot, d.line), Qt::AlignCenter,
                          locale.dayName(date.dayOfWeek(), QLocale::NarrowFormat));
     }
-    painter.setPen(QPen(p.warm, 1.5));
+    return points;
+}
+
+void InsightsChart::paintDone(QPainter& painter, const Drawing& d, const QList<DayInsight>& days,
+                              const QPolygonF& points) const
+{
+    painter.setPen(QPen(d.palette.warm, 1.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawPolyline(points);
-    painter.setBrush(p.warm);
-    for (const QPointF& point : std::as_const(points))
+    painter.setBrush(d.palette.warm);
+    for (const QPointF& point : points)
         painter.drawEllipse(point, 2.5, 2.5);
     // The line shares the minutes' scale: each day's count is written at
     // its point, so that no factor needs explaining.
-    painter.setPen(p.warm);
+    painter.setPen(d.palette.warm);
     for (int i = 0; i < days.size() && i < points.size(); ++i) {
         if (days.at(i).done <= 0)
             continue;
         const QString count = QString::number(days.at(i).done);
         const QPointF at = points.at(i);
-        const double above = std::max(plot.top() - line / 2.0, at.y() - 4 - line);
-        painter.drawText(QRectF(at.x() - slot / 2, above, slot, line), Qt::AlignCenter, count);
+        const double above = std::max(d.plot.top() - d.line / 2.0, at.y() - 4 - d.line);
+        painter.drawText(QRectF(at.x() - d.slot / 2, above, d.slot, d.line), Qt::AlignCenter, count);
     }
+}
 
-    // Legend, leading.
-    double x = legend.left();
+void InsightsChart::paintLegend(QPainter& painter, const Drawing& d) const
+{
+    // Leading.
+    double x = d.legend.left();
     // Each series by its mark, since the notch palette's accent and warm
     // colours can be the same: a bar, and a line through a point.
     const auto entry = [&](const QColor& color, bool asLine, const QString& text) {
-        const double y = legend.center().y();
+        const double y = d.legend.center().y();
         if (asLine) {
             painter.setPen(QPen(color, 1.5));
             painter.drawLine(QPointF(x, y), QPointF(x + 10, y));
@@ -152,11 +192,11 @@ void InsightsChart::paintEvent(QPaintEvent*)
             painter.drawRoundedRect(QRectF(x + 2, y - 4, 6, 8), 1, 1);
         }
         x += 14;
-        painter.setPen(p.secondaryText);
-        painter.drawText(QRectF(x, legend.top(), metrics.horizontalAdvance(text) + 1, line),
+        painter.setPen(d.palette.secondaryText);
+        painter.drawText(QRectF(x, d.legend.top(), d.metrics.horizontalAdvance(text) + 1, d.line),
                          Qt::AlignLeft | Qt::AlignVCenter, text);
-        x += metrics.horizontalAdvance(text) + 12;
+        x += d.metrics.horizontalAdvance(text) + 12;
     };
-    entry(p.accent, false, QStringLiteral("Fokusminuten"));
-    entry(p.warm, true, QStringLiteral("Erledigte Aufgaben"));
+    entry(d.palette.accent, false, QStringLiteral("Fokusminuten"));
+    entry(d.palette.warm, true, QStringLiteral("Erledigte Aufgaben"));
 }

@@ -8,6 +8,9 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class QFontMetrics;
+class QPainter;
+class QPolygonF;
 class TodayStore;
 
 /// The last seven days: focus minutes as bars, tasks done (× 25) as a line
@@ -32,6 +35,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Drawing;
+    /// The card under the chart.
+    void paintFace(QPainter& painter) const;
+    Drawing layOut(const QList<DayInsight>& days, const QFontMetrics& metrics) const;
+    void paintAxis(QPainter& painter, const Drawing& d) const;
+    /// Each day's bar and weekday; returns the points of the tasks-done line.
+    QPolygonF paintDays(QPainter& painter, const Drawing& d, const QList<DayInsight>& days) const;
+    void paintDone(QPainter& painter, const Drawing& d, const QList<DayInsight>& days, const QPolygonF& points) const;
+    void paintLegend(QPainter& painter, const Drawing& d) const;
+
     TodayStore& m_store;
 };
 
