@@ -313,6 +313,20 @@ void syncAtApplicationEnd()
     syncOpenStores();
 }
 
+/// Puts a store among those written at the end: at the C library's exit,
+/// and at the application's end while Qt is still whole.
+void syncAtExit(Defaults* store)
+{
+    QMutexLocker guard(&openStoresLock);
+    openStores().insert(store);
+    static const bool atExit = [] { return std::atexit(syncOpenStores) == 0; }();
+    Q_UNUSED(atExit);
+    if (!postRoutineArmed && QCoreApplication::instance()) {
+        postRoutineArmed = true;
+        qAddPostRoutine(syncAtApplicationEnd);
+    }
+}
+
 void reportWriteFailure(const QString& why)
 {
     // At the very end nobody would see a toast any more.
@@ -593,78 +607,112 @@ Defaults& Defaults::standard()
     return store;
 }
 
-Defaults::Defaults(const QString& suiteName)
-    : m_suite(suiteName)
+namespace {
+
+/// Makes the settings folder, private. A folder made here is synced into
+/// the one above it: the first save into it is not lost with it. Whatever
+/// fails shows at that save.
+void makeSettingsFolder(const QString& folder)
 {
-    const QString folder = directory();
-    // A folder made here is synced into the one above it: the first save
-    // into it is not lost with it. Whatever fails shows at that save.
     if (SafeFile::makeFolders(QFileInfo(folder).absolutePath()) && ::mkdir(QFile::encodeName(folder).constData(), privateFolder) == 0)
         SafeFile::syncFolder(QFileInfo(folder).absolutePath());
     narrow(folder, privateFolder);
+}
 
-    // What could not be read is never written over: a damaged file is moved
-    // aside first; one that cannot be moved, cannot be opened, or is no file
-    // at all leaves the suite in memory for this run.
-    const QString path = filePath();
-    removeUnheldLock(path);
-    SafeFile::removeLeftovers(path);
-    // The values of the file as read, for a suite that then lives in memory.
-    QVariantMap readValues;
+/// What a store found in its file when it opened.
+struct FoundAtStart {
+    /// The values of the file as read, for a suite that then lives in memory.
+    QVariantMap values;
+    /// What the values were read from; nothing when none were.
+    FileId from;
+    /// The file cannot be used (cannot be opened, moved aside or read, or is
+    /// no file at all): the suite lives in memory for this run.
+    bool memoryOnly = false;
+};
+
+/// The values of a file that opened: undecodable values are left out (the
+/// file as it was is kept first, and the user hears which ones went), a
+/// file that does not decode at all is moved aside.
+FoundAtStart decodeAtStart(const QString& path, const QByteArray& bytes)
+{
+    QStringList skipped;
+    const bool blank = bytes.trimmed().isEmpty();
+    const auto decoded = blank ? std::optional<QVariantMap>(QVariantMap()) : TypedJson::decodeMap(bytes, &skipped);
+    FoundAtStart found;
+    if (!decoded) {
+        if (const auto aside = SafeFile::setAside(path))
+            Notices::post(setAsideText(*aside));
+        else
+            found.memoryOnly = true;
+        return found;
+    }
+    found.values = *decoded;
+    if (!skipped.isEmpty()) {
+        qCWarning(lcDefaults) << "settings values do not decode:" << skipped;
+        if (const auto copy = keepCopy(path, bytes))
+            Notices::post(skippedText(skipped, *copy));
+        else
+            found.memoryOnly = true;
+    }
+    return found;
+}
+
+/// Reads the store's file. What could not be read is never written over: a
+/// damaged file is moved aside first; one that cannot be moved, cannot be
+/// opened, or is no file at all leaves the suite in memory.
+FoundAtStart readAtStart(const QString& path)
+{
     QFile existing;
-    // What the values below were read from; nothing when none were.
     FileId readFrom;
     const Found found = openExisting(path, existing, &readFrom);
+    FoundAtStart result;
     if (found == Found::other) {
-        m_memoryOnly = true;
+        result.memoryOnly = true;
     } else if (found == Found::file) {
         const qint64 size = existing.size();
-        if (size > maxFileBytes) {
+        if (size > Defaults::maxFileBytes) {
             // Not read at all: far more than settings ever take, and reading
             // it would hold up the start for seconds.
             existing.close();
             if (const auto aside = SafeFile::setAside(path))
                 Notices::post(tooLargeText(*aside, size));
             else
-                m_memoryOnly = true;
+                result.memoryOnly = true;
         } else {
             const QByteArray bytes = existing.readAll();
             const bool readFailed = existing.error() != QFileDevice::NoError;
             existing.close();
-            QStringList skipped;
-            const bool blank = bytes.trimmed().isEmpty();
-            const auto decoded = blank ? std::optional<QVariantMap>(QVariantMap()) : TypedJson::decodeMap(bytes, &skipped);
-            if (readFailed) {
-                m_memoryOnly = true;
-            } else if (!decoded) {
-                if (const auto aside = SafeFile::setAside(path))
-                    Notices::post(setAsideText(*aside));
-                else
-                    m_memoryOnly = true;
-            } else {
-                readValues = *decoded;
-                if (!skipped.isEmpty()) {
-                    // The next write leaves those values out: the file as it
-                    // was is kept first, and the user hears which ones went.
-                    qCWarning(lcDefaults) << "settings values do not decode:" << skipped;
-                    if (const auto copy = keepCopy(path, bytes))
-                        Notices::post(skippedText(skipped, *copy));
-                    else
-                        m_memoryOnly = true;
-                }
-            }
+            if (readFailed)
+                result.memoryOnly = true;
+            else
+                result = decodeAtStart(path, bytes);
         }
     }
+    result.from = readFrom;
     if (SafeFile::isProtected(path))
-        m_memoryOnly = true;
-    if (readValues.isEmpty() && currentId(path) != readFrom)
-        readFrom = FileId();
+        result.memoryOnly = true;
+    if (result.values.isEmpty() && currentId(path) != result.from)
+        result.from = FileId();
+    return result;
+}
+
+} // namespace
+
+Defaults::Defaults(const QString& suiteName)
+    : m_suite(suiteName)
+{
+    makeSettingsFolder(directory());
+    const QString path = filePath();
+    removeUnheldLock(path);
+    SafeFile::removeLeftovers(path);
+    const FoundAtStart found = readAtStart(path);
+    m_memoryOnly = found.memoryOnly;
     if (m_memoryOnly) {
         // Nothing opens the file again in this run: the values live here.
         Notices::post(unreadableText(path));
         QMutexLocker guard(&memorySuitesLock);
         if (!memorySuites().contains(m_suite))
-            memorySuites().insert(m_suite, readValues);
+            memorySuites().insert(m_suite, found.values);
     } else {
         narrow(path, privateFile);
         {
@@ -675,17 +723,9 @@ Defaults::Defaults(const QString& suiteName)
             m_state = slot;
         }
         QMutexLocker guard(&m_state->lock);
-        m_state->absorb(readValues, readFrom);
+        m_state->absorb(found.values, found.from);
     }
-
-    QMutexLocker guard(&openStoresLock);
-    openStores().insert(this);
-    static const bool atExit = [] { return std::atexit(syncOpenStores) == 0; }();
-    Q_UNUSED(atExit);
-    if (!postRoutineArmed && QCoreApplication::instance()) {
-        postRoutineArmed = true;
-        qAddPostRoutine(syncAtApplicationEnd);
-    }
+    syncAtExit(this);
 }
 
 Defaults::~Defaults()
