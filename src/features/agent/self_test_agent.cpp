@@ -108,9 +108,18 @@ Answerer::Act answering(HookReply::Action action)
     };
 }
 
-} // namespace
+/// The "decision" object of a permission answer.
+QJsonObject decisionIn(const QString& output)
+{
+    return QJsonDocument::fromJson(output.toUtf8())
+        .object()
+        .value(QStringLiteral("hookSpecificOutput"))
+        .toObject()
+        .value(QStringLiteral("decision"))
+        .toObject();
+}
 
-void agent()
+void checkSilentWithoutApp()
 {
     const QByteArray e1 = R"({"session_id":"t","hook_event_name":"PermissionRequest","tool_name":"Bash","tool_input":{"command":"ls"}})";
 
@@ -118,33 +127,33 @@ void agent()
     const HookRun silent = runHook(e1);
     check(QStringLiteral("Hook ohne laufende App: keine Ausgabe, sofort"), silent.output.isEmpty() && silent.seconds < 2.0,
           QString::number(silent.seconds, 'f', 3) + QStringLiteral(" s"));
+}
 
-    auto& store = AgentStore::shared();
-    store.start();
-    check(QStringLiteral("Agent-Socket läuft"), store.serverRunning());
-
+void checkAlwaysAllow()
+{
     const QByteArray e2 = R"({"session_id":"t","hook_event_name":"PermissionRequest","cwd":"/tmp/p","tool_name":"Bash","tool_input":{"command":"rm -rf build"},"permission_suggestions":[{"type":"addRules","rules":[{"toolName":"Bash"}],"behavior":"allow","destination":"localSettings"}]})";
     Answerer always(answering(HookReply::Action::always));
     const HookRun allowed = runHook(e2);
     check(QStringLiteral("Berechtigung erscheint in der Insel"), always.result());
-    const QJsonObject decision = QJsonDocument::fromJson(allowed.output.toUtf8())
-                                     .object()
-                                     .value(QStringLiteral("hookSpecificOutput"))
-                                     .toObject()
-                                     .value(QStringLiteral("decision"))
-                                     .toObject();
+    const QJsonObject decision = decisionIn(allowed.output);
     check(QStringLiteral("«Immer erlauben» geht an Claude Code"),
           decision.value(QStringLiteral("behavior")).toString() == QLatin1String("allow")
               && decision.contains(QStringLiteral("updatedPermissions")),
           allowed.output);
+}
 
+void checkDeny()
+{
     const QByteArray e3 = R"({"session_id":"t","hook_event_name":"PermissionRequest","tool_name":"Write","tool_input":{"file_path":"/tmp/x"}})";
     Answerer deny(answering(HookReply::Action::deny));
     const HookRun denied = runHook(e3);
     deny.result();
     check(QStringLiteral("«Ablehnen» geht an Claude Code"),
           denied.output.contains(QStringLiteral("\"behavior\":\"deny\"")), denied.output);
+}
 
+void checkQuestionAnswer()
+{
     const QByteArray e4 = R"({"session_id":"t","hook_event_name":"PreToolUse","tool_name":"AskUserQuestion","tool_input":{"questions":[{"question":"Welche DB?","header":"DB","options":[{"label":"SQLite"},{"label":"JSON"}],"multiSelect":false}]}})";
     Answerer question([](const AgentStore::Pending& p) {
         const auto questions = AgentQuestion::parse(p.event.toolInput);
@@ -158,12 +167,18 @@ void agent()
     question.result();
     check(QStringLiteral("Antwort auf Claudes Frage"),
           answered.output.contains(QStringLiteral("\"Welche DB?\":\"JSON\"")), answered.output);
+}
 
+void checkDroppedFileGoesWithPrompt(AgentStore& store)
+{
     store.addFilesForClaude({QUrl::fromLocalFile(QStringLiteral("/tmp/Skizze.png"))});
     const HookRun prompt = runHook(R"({"session_id":"t","hook_event_name":"UserPromptSubmit","prompt":"Schau dir das an"})");
     check(QStringLiteral("Abgelegte Datei geht mit der nächsten Nachricht"),
           prompt.output.contains(QStringLiteral("/tmp/Skizze.png")) && store.filesForClaude().isEmpty(), prompt.output);
+}
 
+void checkChangedFilesShow(const AgentStore& store)
+{
     runHook(R"({"session_id":"t","hook_event_name":"PostToolUse","tool_name":"Edit","tool_input":{"file_path":"/tmp/p/a.swift","old_string":"a","new_string":"b"}})");
     // Each hook run is a process of its own, and the store takes its event
     // when it comes: on a loaded machine that may be seconds.
@@ -176,17 +191,21 @@ void agent()
     check(QStringLiteral("Schritte und geänderte Dateien erscheinen"),
           session != store.sessions().constEnd() && !session->files.isEmpty()
               && session->files.first().fileName() == QLatin1String("a.swift"));
+}
 
+/// Writes a conversation file with one answer's usage; its path.
+QString writeTranscript()
+{
     const QString transcript = Paths::dataFile(QStringLiteral("t.jsonl"));
-    {
-        QFile file(transcript);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":100,"output_tokens":250,"cache_read_input_tokens":1000,"cache_creation_input_tokens":50}}})");
-    }
-    const QByteArray e7 = QByteArray(R"({"session_id":"t","hook_event_name":"Stop","transcript_path":")")
-        + transcript.toUtf8() + QByteArray("\"}");
-    runHook(e7);
-    waitUntil([&store] { return !store.history().isEmpty(); }, 600, 50);
+    QFile file(transcript);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(R"({"type":"assistant","message":{"id":"m1","usage":{"input_tokens":100,"output_tokens":250,"cache_read_input_tokens":1000,"cache_creation_input_tokens":50}}})");
+    return transcript;
+}
+
+/// What the history and the session hold, for the report.
+QString historyDetail(const AgentStore& store)
+{
     const auto& history = store.history();
     const auto t = store.sessions().constFind(QStringLiteral("t"));
     QString detail = QStringLiteral("kein Eintrag");
@@ -198,11 +217,26 @@ void agent()
                       .arg(history.size())
                       .arg(t->transcriptPath.value_or(QString()))
                       .arg(AgentStore::readUsage(t->transcriptPath.value_or(QString())).total());
+    return detail;
+}
+
+void checkHistoryTakesUsage(const AgentStore& store)
+{
+    const QString transcript = writeTranscript();
+    const QByteArray e7 = QByteArray(R"({"session_id":"t","hook_event_name":"Stop","transcript_path":")")
+        + transcript.toUtf8() + QByteArray("\"}");
+    runHook(e7);
+    waitUntil([&store] { return !store.history().isEmpty(); }, 600, 50);
+    const auto& history = store.history();
+    const auto t = store.sessions().constFind(QStringLiteral("t"));
     check(QStringLiteral("Claude-Verlauf: Antwort mit Verbrauch gespeichert"),
           !history.isEmpty() && history.first().tokens == 1400 && history.first().project == QLatin1String("p")
               && t != store.sessions().constEnd() && t->lastTurn.has_value(),
-          detail);
+          historyDetail(store));
+}
 
+void checkHistoryIsStored()
+{
     // The history is written to its file after the answer is taken.
     std::optional<QList<AgentHistoryEntry>> stored;
     waitUntil(
@@ -212,6 +246,25 @@ void agent()
         },
         600, 50);
     check(QStringLiteral("Claude-Verlauf: bleibt nach Neustart erhalten"), stored && stored->size() == 1);
+}
+
+} // namespace
+
+void agent()
+{
+    checkSilentWithoutApp();
+
+    auto& store = AgentStore::shared();
+    store.start();
+    check(QStringLiteral("Agent-Socket läuft"), store.serverRunning());
+
+    checkAlwaysAllow();
+    checkDeny();
+    checkQuestionAnswer();
+    checkDroppedFileGoesWithPrompt(store);
+    checkChangedFilesShow(store);
+    checkHistoryTakesUsage(store);
+    checkHistoryIsStored();
 
     store.stop();
 }

@@ -240,6 +240,17 @@ void DownloadSettings::readVersion()
 
 void DownloadSettings::refresh()
 {
+    showPlace();
+    const Downloads& downloads = Downloads::shared();
+    markFound(m_ytDlpMark, downloads.ytDlp().has_value());
+    markFound(m_ffmpegMark, downloads.ffmpeg().has_value());
+    showSignIn();
+    showTools(downloads);
+    showInstallCommands(installCommands(downloads));
+}
+
+void DownloadSettings::showPlace()
+{
     QString shown = QDir::toNativeSeparators(Downloads::folder());
     const QString home = QDir::homePath();
     if (shown.startsWith(home))
@@ -248,24 +259,27 @@ void DownloadSettings::refresh()
     m_reset->setVisible(!m_prefs.downloadFolder().isEmpty());
     m_quality->setCurrentIndex(m_quality->findData(RawEnum::rawValue(m_prefs.downloadQuality())));
     m_audio->setCurrentIndex(m_audio->findData(RawEnum::rawValue(m_prefs.downloadAudio())));
+}
 
-    const Downloads& downloads = Downloads::shared();
-    const auto mark = [this](QLabel* label, const std::optional<QString>& path) {
-        const bool found = path.has_value();
-        label->setPixmap(Symbols::pixmap(found ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"),
-                                         14, palette().color(found ? QPalette::Highlight : QPalette::PlaceholderText),
-                                         devicePixelRatioF()));
-        label->setAccessibleName(found ? QStringLiteral("Gefunden") : QStringLiteral("Nicht gefunden"));
-    };
-    mark(m_ytDlpMark, downloads.ytDlp());
-    mark(m_ffmpegMark, downloads.ffmpeg());
+QPixmap DownloadSettings::foundPixmap(bool found) const
+{
+    return Symbols::pixmap(found ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"), 14,
+                           palette().color(found ? QPalette::Highlight : QPalette::PlaceholderText),
+                           devicePixelRatioF());
+}
 
+void DownloadSettings::markFound(QLabel* label, bool found)
+{
+    label->setPixmap(foundPixmap(found));
+    label->setAccessibleName(found ? QStringLiteral("Gefunden") : QStringLiteral("Nicht gefunden"));
+}
+
+void DownloadSettings::showSignIn()
+{
     const InstagramLogin& login = InstagramLogin::shared();
     const bool signedIn = login.signedIn();
     const bool offered = login.unavailable().isEmpty();
-    m_signInMark->setPixmap(Symbols::pixmap(signedIn ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"),
-                                            14, palette().color(signedIn ? QPalette::Highlight : QPalette::PlaceholderText),
-                                            devicePixelRatioF()));
+    m_signInMark->setPixmap(foundPixmap(signedIn));
     m_signInState->setText(signedIn ? QStringLiteral("Angemeldet") : QStringLiteral("Nicht angemeldet"));
     m_signIn->setText(signedIn ? QStringLiteral("Neu anmelden…") : QStringLiteral("Bei Instagram anmelden…"));
     m_signIn->setVisible(offered);
@@ -280,6 +294,10 @@ void DownloadSettings::refresh()
                                     : QStringLiteral("Inhalte hinter einer Anmeldung lädt Quellix nicht. "))
                          + QStringLiteral("Geladen wird direkt von der Quelle auf deinen Computer, ohne Umweg über "
                                           "einen Server."));
+}
+
+void DownloadSettings::showTools(const Downloads& downloads)
+{
     m_ytDlp->setText(downloads.ytDlp().value_or(QStringLiteral("nicht gefunden")));
     m_toolsCaption->setText(
         QStringLiteral("Für YouTube, Instagram, TikTok, Vimeo, SoundCloud und viele mehr nutzt Quellix das freie Werkzeug "
@@ -289,7 +307,10 @@ void DownloadSettings::refresh()
         + QStringLiteral("». Direkte Links auf Bild-, Video- und Musikdateien gehen ohne yt-dlp."));
     m_ffmpeg->setText(downloads.ffmpeg().value_or(QStringLiteral("nicht gefunden")));
     m_ytDlpName->setText(m_version ? QStringLiteral("yt-dlp\nVersion ") + *m_version : QStringLiteral("yt-dlp"));
+}
 
+QStringList DownloadSettings::installCommands(const Downloads& downloads) const
+{
     QStringList commands;
     if (!downloads.ytDlp())
         commands << QString::fromLatin1(installYtDlp);
@@ -297,6 +318,11 @@ void DownloadSettings::refresh()
         commands << downloads.ytDlpUpgrade();
     if (!downloads.ffmpeg())
         commands << QString::fromLatin1(installFFmpeg);
+    return commands;
+}
+
+void DownloadSettings::showInstallCommands(const QStringList& commands)
+{
     QLayout* rows = m_install->layout();
     while (QLayoutItem* old = rows->takeAt(0)) {
         if (old->widget()) {
@@ -309,19 +335,23 @@ void DownloadSettings::refresh()
     if (commands.isEmpty())
         return;
     rows->addWidget(FormText::plain(QStringLiteral("Installieren: im Terminal ausführen, danach «Neu suchen».")));
-    for (const QString& command : std::as_const(commands)) {
-        auto* line = new QWidget;
-        auto* l = new QHBoxLayout(line);
-        l->setContentsMargins(0, 0, 0, 0);
-        auto* text = new QLabel(command);
-        text->setObjectName(QStringLiteral("command"));
-        text->setTextFormat(Qt::PlainText);
-        text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        l->addWidget(text, 1);
-        auto* copy = new QPushButton(QStringLiteral("Kopieren"));
-        ControlAction::onClick(copy, [command] { ClipboardAccess::shared().writeText(command, nullptr, ClipboardAccess::sayIfRefused()); });
-        l->addWidget(copy);
-        rows->addWidget(line);
-    }
+    for (const QString& command : commands)
+        rows->addWidget(commandRow(command));
+}
+
+QWidget* DownloadSettings::commandRow(const QString& command)
+{
+    auto* line = new QWidget;
+    auto* l = new QHBoxLayout(line);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(command);
+    text->setObjectName(QStringLiteral("command"));
+    text->setTextFormat(Qt::PlainText);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(text, 1);
+    auto* copy = new QPushButton(QStringLiteral("Kopieren"));
+    ControlAction::onClick(copy, [command] { ClipboardAccess::shared().writeText(command, nullptr, ClipboardAccess::sayIfRefused()); });
+    l->addWidget(copy);
+    return line;
 }

@@ -8,10 +8,12 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class Downloads;
 class Prefs;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPixmap;
 class QPushButton;
 
 /// The "Herunterladen" page: where downloads are saved, in which quality and
@@ -37,6 +39,20 @@ private:
     QGroupBox* makeFairBox();
     void chooseFolder();
     void refresh();
+    /// The save folder (the home folder as "~"), quality and audio format.
+    void showPlace();
+    /// The check mark of something found, the cross of something missing.
+    QPixmap foundPixmap(bool found) const;
+    void markFound(QLabel* label, bool found);
+    /// The sign-in's state and buttons, and the fair-use rules that depend on it.
+    void showSignIn();
+    /// Where yt-dlp and ffmpeg are, yt-dlp's version and how to upgrade it.
+    void showTools(const Downloads& downloads);
+    /// What to run in a terminal: a missing tool's install, an outdated yt-dlp's upgrade.
+    QStringList installCommands(const Downloads& downloads) const;
+    void showInstallCommands(const QStringList& commands);
+    /// A command to copy, with its button.
+    QWidget* commandRow(const QString& command);
 
     Prefs& m_prefs;
     std::optional<QString> m_version;

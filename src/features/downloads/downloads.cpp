@@ -66,14 +66,60 @@ std::optional<QString> executable(const QString& name)
     return std::nullopt;
 }
 
-/// What one yt-dlp run collects from its lines for its exit.
-struct RunLines {
+/// The environment of a yt-dlp run: the C locale and a PATH that finds the
+/// user's tools.
+QStringList ytDlpEnvironment()
+{
+    // Its progress lines are read.
+    QProcessEnvironment environment = Run::environment(Run::Locale::c);
+    environment.insert(QStringLiteral("PATH"),
+                       DownloadPlan::toolPath(QDir::homePath(), environment.value(QStringLiteral("PATH"))));
+    return environment.toStringList();
+}
+
+/// Shows a title or progress line of yt-dlp on its item.
+void showOnItem(DownloadItem& item, const YtLine& line)
+{
+    if (line.kind == YtLine::Kind::title) {
+        item.setTitle(line.text);
+    } else if (line.kind == YtLine::Kind::progress) {
+        item.setBytes(line.done);
+        std::optional<double> fraction;
+        if (line.total)
+            fraction = *line.total < 1 ? 0.0 : std::min(1.0, double(line.done) / double(*line.total));
+        item.setState(DownloadItem::State::loading(fraction));
+    }
+}
+
+} // namespace
+
+/// What one yt-dlp run collects from its lines for its exit. Lines come
+/// from the reading thread.
+struct Downloads::RunLines {
+    void take(const YtLine& line)
+    {
+        std::lock_guard guard(lock);
+        if (line.kind == YtLine::Kind::thumbnail)
+            thumbnails << line.text;
+        else if (line.kind == YtLine::Kind::file)
+            lastFile = line.text;
+    }
+
+    /// Puts the last file and the pictures into `exit`.
+    void fill(Exit& exit)
+    {
+        std::lock_guard guard(lock);
+        exit.lastFile = lastFile;
+        // Only web pictures: a file link in yt-dlp's answer is not fetched.
+        for (const QString& text : std::as_const(thumbnails))
+            if (const QUrl url(text, QUrl::StrictMode); webUrl(url))
+                exit.thumbnails << url;
+    }
+
     std::mutex lock;
     std::optional<QString> lastFile;
     QStringList thumbnails;
 };
-
-} // namespace
 
 Downloads& Downloads::shared()
 {
@@ -472,55 +518,50 @@ void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat form
         cookieFolder ? std::optional<QString>(SignInFiles::cookieFile(*cookieFolder)) : std::nullopt;
     const QStringList arguments = DownloadPlan::ytDlpArguments(item->link(), format, audio, *runFolder, m_ffmpeg,
                                                                cookies, Prefs::shared().downloadQuality());
-    // Its progress lines are read.
-    QProcessEnvironment environment = Run::environment(Run::Locale::c);
-    environment.insert(QStringLiteral("PATH"),
-                       DownloadPlan::toolPath(QDir::homePath(), environment.value(QStringLiteral("PATH"))));
-    const auto process = LineProcess::create(tool, arguments, environment.toStringList());
+    const auto process = LineProcess::create(tool, arguments, ytDlpEnvironment());
     const auto lines = std::make_shared<RunLines>();
-    QPointer<DownloadItem> weak(item);
-    QPointer<Downloads> store(this);
-    const auto onLine = [lines, weak, store](const QString& line) {
+    const Exit start{0, {}, {}, {}, format, *runFolder, saveFolder, cookieFolder.has_value()};
+    QString why;
+    if (process->run(lineReader(lines, item), exitReader(lines, item, start, cookieFolder), &why)) {
+        dropCookies.dismiss(); // the exit removes it now
+    } else {
+        qCWarning(lcDownloads) << "yt-dlp did not start:" << why;
+        DownloadFiles::removeRunFolder(*runFolder);
+        fail(item, QStringLiteral("yt-dlp liess sich nicht starten"));
+        return;
+    }
+    item->cancelAction = [process] { process->terminate(); };
+}
+
+std::function<void(const QString&)> Downloads::lineReader(std::shared_ptr<RunLines> lines, DownloadItem* item)
+{
+    return [lines, weak = QPointer<DownloadItem>(item)](const QString& line) {
         const auto parsed = DownloadPlan::parse(line);
         if (!parsed)
             return;
-        {
-            std::lock_guard guard(lines->lock);
-            if (parsed->kind == YtLine::Kind::thumbnail)
-                lines->thumbnails << parsed->text;
-            else if (parsed->kind == YtLine::Kind::file)
-                lines->lastFile = parsed->text;
-        }
+        lines->take(*parsed);
         QMetaObject::invokeMethod(
             qApp, [weak, value = *parsed] {
-                if (!weak || !weak->active())
-                    return;
-                if (value.kind == YtLine::Kind::title) {
-                    weak->setTitle(value.text);
-                } else if (value.kind == YtLine::Kind::progress) {
-                    weak->setBytes(value.done);
-                    std::optional<double> fraction;
-                    if (value.total)
-                        fraction = *value.total < 1 ? 0.0 : std::min(1.0, double(value.done) / double(*value.total));
-                    weak->setState(DownloadItem::State::loading(fraction));
-                }
+                if (weak && weak->active())
+                    showOnItem(*weak, value);
             },
             Qt::QueuedConnection);
     };
-    const auto onExit = [lines, weak, store, format, runFolder = *runFolder, saveFolder,
-                         cookieFolder](int status, const QString& errors) {
+}
+
+std::function<void(int, const QString&)> Downloads::exitReader(std::shared_ptr<RunLines> lines, DownloadItem* item,
+                                                              const Exit& start,
+                                                              const std::optional<QString>& cookieFolder)
+{
+    return [lines, weak = QPointer<DownloadItem>(item), store = QPointer<Downloads>(this), start,
+            cookieFolder](int status, const QString& errors) {
         // The sign-in's copy goes first, before anything else can fail.
         if (cookieFolder)
             SignInFiles::removeCookieFolder(*cookieFolder);
-        Exit exit{status, errors, {}, {}, format, runFolder, saveFolder, cookieFolder.has_value()};
-        {
-            std::lock_guard guard(lines->lock);
-            exit.lastFile = lines->lastFile;
-            // Only web pictures: a file link in yt-dlp's answer is not fetched.
-            for (const QString& text : std::as_const(lines->thumbnails))
-                if (const QUrl url(text, QUrl::StrictMode); webUrl(url))
-                    exit.thumbnails << url;
-        }
+        Exit exit = start;
+        exit.status = status;
+        exit.errors = errors;
+        lines->fill(exit);
         QMetaObject::invokeMethod(
             qApp, [weak, store, exit] {
                 if (!store) {
@@ -531,16 +572,6 @@ void Downloads::run(const QString& tool, DownloadItem* item, DownloadFormat form
             },
             Qt::QueuedConnection);
     };
-    QString why;
-    if (process->run(onLine, onExit, &why)) {
-        dropCookies.dismiss(); // the exit removes it now
-    } else {
-        qCWarning(lcDownloads) << "yt-dlp did not start:" << why;
-        DownloadFiles::removeRunFolder(*runFolder);
-        fail(item, QStringLiteral("yt-dlp liess sich nicht starten"));
-        return;
-    }
-    item->cancelAction = [process] { process->terminate(); };
 }
 
 void Downloads::exited(DownloadItem* item, const Exit& exit)

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
@@ -102,6 +103,15 @@ private:
         /// Whether the run had the user's sign-in.
         bool login = false;
     };
+    /// What one yt-dlp run collects from its lines for its exit.
+    struct RunLines;
+    /// Takes each yt-dlp line on the reading thread: the file and pictures for
+    /// the exit, the title and progress shown on the item.
+    static std::function<void(const QString&)> lineReader(std::shared_ptr<RunLines> lines, DownloadItem* item);
+    /// Takes the run's end on the reading thread: drops the sign-in's copy and
+    /// hands `start`, completed, to exited() on the main thread.
+    std::function<void(int, const QString&)> exitReader(std::shared_ptr<RunLines> lines, DownloadItem* item,
+                                                        const Exit& start, const std::optional<QString>& cookieFolder);
     void exited(DownloadItem* item, const Exit& exit);
     void images(DownloadItem* item, const QList<QUrl>& urls);
     void makePlayable(DownloadItem* item, const QString& file);

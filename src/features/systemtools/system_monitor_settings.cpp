@@ -210,86 +210,103 @@ void SystemMonitorSettings::rebuildCurrent()
     if (!shown)
         return;
     const ExtendedSystemMonitor::Sample& s = history.constLast();
-    const auto form = [this] {
-        auto* f = new QFormLayout;
-        m_currentLayout->addLayout(f);
-        return f;
-    };
-
-    if (m_prefs.monitorCPU() && s.cpu) {
-        QFormLayout* f = form();
-        f->addRow(QStringLiteral("CPU"), value(percent(*s.cpu)));
-        f->addRow(QStringLiteral("Wärmezustand"), value(ThermalLabel::german(s.thermal)));
-        if (!m_chart)
-            m_chart = new CpuChart;
-        m_chart->setLineColor(accentText(this));
-        m_chart->setSamples(history);
-        m_chart->show();
-        m_currentLayout->addWidget(m_chart);
-        m_currentLayout->addWidget(FormText::caption(
-            QStringLiteral("Der Wärmezustand kommt aus den Temperaturzonen des Kernels (normal bis kritisch). Gradzahlen "
-                           "einzelner Sensoren werden nicht angezeigt.")));
-    } else if (m_chart) {
+    if (m_prefs.monitorCPU() && s.cpu)
+        showCPU(s);
+    else if (m_chart)
         m_chart->hide();
-    }
+    if (m_prefs.monitorMemory() && s.memoryGB)
+        showMemory(s);
+    if (m_prefs.monitorDisk() && s.diskFreeGB)
+        showDisk(s);
+    if (m_prefs.monitorNetwork())
+        showNetwork(s);
+    if (m_prefs.monitorPower())
+        showPower(s);
+}
 
-    if (m_prefs.monitorMemory() && s.memoryGB) {
-        QFormLayout* f = form();
-        f->addRow(QStringLiteral("Arbeitsspeicher"),
-                  value(oneDecimal(*s.memoryGB) + QStringLiteral(" / ") + oneDecimal(m_monitor.memoryTotalGB())
-                        + QStringLiteral(" GB")));
-        if (const auto share = m_monitor.compressorShare())
-            f->addRow(QStringLiteral("Kompressor-Anteil"), value(percent(*share)));
-        for (const ProcessUsage& p : m_monitor.processes()) {
-            auto* name = value(p.name);
-            name->setObjectName(QStringLiteral("process:%1").arg(p.pid));
-            f->addRow(name, value(memoryBytes(p.memoryBytes)));
-        }
-    }
+QFormLayout* SystemMonitorSettings::addCurrentForm()
+{
+    auto* f = new QFormLayout;
+    m_currentLayout->addLayout(f);
+    return f;
+}
 
-    if (m_prefs.monitorDisk() && s.diskFreeGB) {
-        QFormLayout* f = form();
-        f->addRow(QStringLiteral("Persönlicher Ordner frei"), value(oneDecimal(*s.diskFreeGB) + QStringLiteral(" GB")));
-        if (m_monitor.diskReadPerSecond() && m_monitor.diskWritePerSecond()) {
-            f->addRow(QStringLiteral("Lesen"), value(rate(m_monitor.diskReadPerSecond())));
-            f->addRow(QStringLiteral("Schreiben"), value(rate(m_monitor.diskWritePerSecond())));
-        }
-    }
+void SystemMonitorSettings::showCPU(const MonitorSample& s)
+{
+    QFormLayout* f = addCurrentForm();
+    f->addRow(QStringLiteral("CPU"), value(percent(*s.cpu)));
+    f->addRow(QStringLiteral("Wärmezustand"), value(ThermalLabel::german(s.thermal)));
+    if (!m_chart)
+        m_chart = new CpuChart;
+    m_chart->setLineColor(accentText(this));
+    m_chart->setSamples(m_monitor.history());
+    m_chart->show();
+    m_currentLayout->addWidget(m_chart);
+    m_currentLayout->addWidget(FormText::caption(
+        QStringLiteral("Der Wärmezustand kommt aus den Temperaturzonen des Kernels (normal bis kritisch). Gradzahlen "
+                       "einzelner Sensoren werden nicht angezeigt.")));
+}
 
-    if (m_prefs.monitorNetwork()) {
-        QFormLayout* f = form();
-        f->addRow(QStringLiteral("Empfangen"), value(rate(s.receivedPerSecond)));
-        f->addRow(QStringLiteral("Senden"), value(rate(s.sentPerSecond)));
-        f->addRow(QStringLiteral("Seit Aktivierung empfangen"), value(fileBytes(m_monitor.sessionReceived())));
-        f->addRow(QStringLiteral("Seit Aktivierung gesendet"), value(fileBytes(m_monitor.sessionSent())));
-        m_currentLayout->addWidget(FormText::caption(QStringLiteral(
-            "Summe aktiver Schnittstellen ohne Loopback. VPN- und Brückenverkehr kann mehrfach gezählt werden.")));
-        for (const QString& address : m_monitor.localAddresses()) {
-            auto* line = value(address);
-            QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            mono.setPointSizeF(font().pointSizeF() * 0.9);
-            line->setFont(mono);
-            line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            m_currentLayout->addWidget(line);
-        }
+void SystemMonitorSettings::showMemory(const MonitorSample& s)
+{
+    QFormLayout* f = addCurrentForm();
+    f->addRow(QStringLiteral("Arbeitsspeicher"),
+              value(oneDecimal(*s.memoryGB) + QStringLiteral(" / ") + oneDecimal(m_monitor.memoryTotalGB())
+                    + QStringLiteral(" GB")));
+    if (const auto share = m_monitor.compressorShare())
+        f->addRow(QStringLiteral("Kompressor-Anteil"), value(percent(*share)));
+    for (const ProcessUsage& p : m_monitor.processes()) {
+        auto* name = value(p.name);
+        name->setObjectName(QStringLiteral("process:%1").arg(p.pid));
+        f->addRow(name, value(memoryBytes(p.memoryBytes)));
     }
+}
 
-    if (m_prefs.monitorPower()) {
-        QFormLayout* f = form();
-        if (s.battery)
-            f->addRow(QStringLiteral("Akku"), value(QString::number(*s.battery) + QStringLiteral(" %")));
-        const QString source = s.onPower ? QStringLiteral("Netzteil") : s.battery ? QStringLiteral("Akku")
-                                                                                  : QStringLiteral("Nicht gemeldet");
-        f->addRow(QStringLiteral("Stromquelle"), value(source));
-        if (const auto minutes = m_monitor.remainingMinutes())
-            f->addRow(QStringLiteral("Geschätzte Restlaufzeit"), value(CountText::of(*minutes, QStringLiteral("Minute"), QStringLiteral("Minuten"))));
-        if (const auto health = m_monitor.batteryHealth())
-            f->addRow(QStringLiteral("Kapazität gegen Auslegung"), value(QString::number(*health) + QStringLiteral(" %")));
-        if (const auto cycles = m_monitor.batteryCycles())
-            f->addRow(QStringLiteral("Ladezyklen"), value(QString::number(*cycles)));
-        if (!m_monitor.batteryHealth() && !m_monitor.batteryCycles())
-            m_currentLayout->addWidget(FormText::caption(QStringLiteral("Dieses Gerät meldet keine öffentliche Gesundheitszahl.")));
+void SystemMonitorSettings::showDisk(const MonitorSample& s)
+{
+    QFormLayout* f = addCurrentForm();
+    f->addRow(QStringLiteral("Persönlicher Ordner frei"), value(oneDecimal(*s.diskFreeGB) + QStringLiteral(" GB")));
+    if (m_monitor.diskReadPerSecond() && m_monitor.diskWritePerSecond()) {
+        f->addRow(QStringLiteral("Lesen"), value(rate(m_monitor.diskReadPerSecond())));
+        f->addRow(QStringLiteral("Schreiben"), value(rate(m_monitor.diskWritePerSecond())));
     }
+}
+
+void SystemMonitorSettings::showNetwork(const MonitorSample& s)
+{
+    QFormLayout* f = addCurrentForm();
+    f->addRow(QStringLiteral("Empfangen"), value(rate(s.receivedPerSecond)));
+    f->addRow(QStringLiteral("Senden"), value(rate(s.sentPerSecond)));
+    f->addRow(QStringLiteral("Seit Aktivierung empfangen"), value(fileBytes(m_monitor.sessionReceived())));
+    f->addRow(QStringLiteral("Seit Aktivierung gesendet"), value(fileBytes(m_monitor.sessionSent())));
+    m_currentLayout->addWidget(FormText::caption(QStringLiteral(
+        "Summe aktiver Schnittstellen ohne Loopback. VPN- und Brückenverkehr kann mehrfach gezählt werden.")));
+    for (const QString& address : m_monitor.localAddresses()) {
+        auto* line = value(address);
+        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        mono.setPointSizeF(font().pointSizeF() * 0.9);
+        line->setFont(mono);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_currentLayout->addWidget(line);
+    }
+}
+
+void SystemMonitorSettings::showPower(const MonitorSample& s)
+{
+    QFormLayout* f = addCurrentForm();
+    if (s.battery)
+        f->addRow(QStringLiteral("Akku"), value(QString::number(*s.battery) + QStringLiteral(" %")));
+    const QString source = s.onPower ? QStringLiteral("Netzteil") : s.battery ? QStringLiteral("Akku")
+                                                                              : QStringLiteral("Nicht gemeldet");
+    f->addRow(QStringLiteral("Stromquelle"), value(source));
+    if (const auto minutes = m_monitor.remainingMinutes())
+        f->addRow(QStringLiteral("Geschätzte Restlaufzeit"), value(CountText::of(*minutes, QStringLiteral("Minute"), QStringLiteral("Minuten"))));
+    if (const auto health = m_monitor.batteryHealth())
+        f->addRow(QStringLiteral("Kapazität gegen Auslegung"), value(QString::number(*health) + QStringLiteral(" %")));
+    if (const auto cycles = m_monitor.batteryCycles())
+        f->addRow(QStringLiteral("Ladezyklen"), value(QString::number(*cycles)));
+    if (!m_monitor.batteryHealth() && !m_monitor.batteryCycles())
+        m_currentLayout->addWidget(FormText::caption(QStringLiteral("Dieses Gerät meldet keine öffentliche Gesundheitszahl.")));
 }
 
 void SystemMonitorSettings::rebuildDevices()

@@ -19,6 +19,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SystemToolPreferences;
+struct MonitorSample;
 
 /// The system-monitor page: the measurements and alerts to switch, the
 /// newest sample with the CPU chart over the kept history, the heaviest
@@ -45,7 +46,18 @@ public:
 
 private:
     void refreshSwitches();
+    /// The newest sample's rows for each measurement switched on.
     void rebuildCurrent();
+    /// A new form at the end of the current box.
+    QFormLayout* addCurrentForm();
+    /// The CPU's share and thermal state with the chart over the history.
+    void showCPU(const MonitorSample& s);
+    /// Memory in use and the heaviest processes.
+    void showMemory(const MonitorSample& s);
+    void showDisk(const MonitorSample& s);
+    /// Rates, the counts since switching on and the local addresses.
+    void showNetwork(const MonitorSample& s);
+    void showPower(const MonitorSample& s);
     void rebuildDevices();
     void rebuildNotices();
     void notifyToggled(bool on);

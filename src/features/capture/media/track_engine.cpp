@@ -745,6 +745,104 @@ bool addVideo(State& s)
     return avcodec_parameters_from_context(s.videoStream->codecpar, s.video) >= 0;
 }
 
+/// Makes the hidden temporary file beside the target that the movie is
+/// written to; why not, if it cannot be made.
+std::optional<QString> makeTempFile(State& s, const QFileInfo& target)
+{
+    QTemporaryFile temp(target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
+    temp.setAutoRemove(false);
+    if (!temp.open())
+        return temp.errorString();
+    s.temp = temp.fileName();
+    return std::nullopt;
+}
+
+std::optional<QString> addTracks(State& s)
+{
+    // The tracks in this order: video, the computer's sound, the microphone.
+    if (!addVideo(s))
+        return QStringLiteral("Videoformat wird vom MOV-Writer nicht unterstützt.");
+    if (s.config.systemAudio) {
+        s.system = std::make_unique<Audio>();
+        if (!addAudio(s, *s.system, TrackRecordingSink::systemAudioChannels))
+            return QStringLiteral("Eine separate Audiospur konnte nicht angelegt werden.");
+    }
+    if (s.config.microphone) {
+        s.microphone = std::make_unique<Audio>();
+        if (!addAudio(s, *s.microphone, TrackRecordingSink::microphoneChannels))
+            return QStringLiteral("Eine separate Audiospur konnte nicht angelegt werden.");
+    }
+    return std::nullopt;
+}
+
+/// The MOV file in the temporary file with its tracks and header; why not.
+std::optional<QString> createMovie(State& s)
+{
+    const QByteArray path = QFile::encodeName(s.temp);
+    int r = avformat_alloc_output_context2(&s.format, nullptr, "mov", path.constData());
+    if (r < 0)
+        return reason(r);
+    if (const std::optional<QString> why = addTracks(s))
+        return why;
+    r = avio_open(&s.format->pb, path.constData(), AVIO_FLAG_WRITE);
+    if (r < 0)
+        return reason(r);
+    r = avformat_write_header(s.format, nullptr);
+    if (r < 0)
+        return reason(r);
+    return std::nullopt;
+}
+
+std::optional<QString> makeSparePictures(State& s, AVPixelFormat planes)
+{
+    // Every picture the queue, the encoder's input and the conversion under
+    // way can hold, made and touched now: the first frames do not wait for
+    // memory to come in.
+    for (size_t i = 0; i < videoCapacity + 2; ++i) {
+        AVFrame* picture = av_frame_alloc();
+        if (!picture)
+            return reason(AVERROR(ENOMEM));
+        s.spare.push_back(picture);
+        picture->format = planes;
+        picture->width = s.config.size.width();
+        picture->height = s.config.size.height();
+        const int r = av_frame_get_buffer(picture, 0);
+        if (r < 0)
+            return reason(r);
+        for (int plane = 0; plane < AV_NUM_DATA_POINTERS && picture->buf[plane]; ++plane)
+            std::memset(picture->buf[plane]->data, 0, picture->buf[plane]->size);
+    }
+    return std::nullopt;
+}
+
+/// The conversion of the grabs, the packet, the surface for the graphics
+/// card and the spare pictures; why not.
+std::optional<QString> prepareFrames(State& s)
+{
+    const QSize size = s.config.size;
+    // The graphics card takes its surfaces in NV12.
+    const AVPixelFormat planes = s.hardwareFrames ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+    s.scale = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGR0, size.width(), size.height(), planes,
+                             SWS_POINT, nullptr, nullptr, nullptr);
+    s.packet = av_packet_alloc();
+    if (s.hardwareFrames)
+        s.surface = av_frame_alloc();
+    if (!s.scale || !s.packet || (s.hardwareFrames && !s.surface))
+        return reason(AVERROR(ENOMEM));
+    return makeSparePictures(s, planes);
+}
+
+/// Starts the writer's thread with its own reference to the state; it
+/// counts as running from here until run() has ended.
+void startWriter(const std::shared_ptr<State>& s)
+{
+    {
+        std::lock_guard lock(running().mutex);
+        ++running().count;
+    }
+    std::thread(run, s).detach();
+}
+
 } // namespace
 
 Handle open(const TrackRecordingSink::Config& config, TrackRecordingSink::Failed failed, QString* error)
@@ -766,73 +864,20 @@ Handle open(const TrackRecordingSink::Config& config, TrackRecordingSink::Failed
     auto s = std::make_shared<State>();
     s->config = config;
     s->failed = std::move(failed);
-    {
-        QTemporaryFile temp(target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".XXXXXX")));
-        temp.setAutoRemove(false);
-        if (!temp.open())
-            return fail(temp.errorString());
-        s->temp = temp.fileName();
-    }
+    if (const std::optional<QString> why = makeTempFile(*s, target))
+        return fail(*why);
+    // The state goes first, closing the file, then the file.
     auto cleanUp = [&](const QString& why) {
         const QString temp = s->temp;
         s.reset();
         QFile::remove(temp);
         return fail(why);
     };
-    const QByteArray path = QFile::encodeName(s->temp);
-    int r = avformat_alloc_output_context2(&s->format, nullptr, "mov", path.constData());
-    if (r < 0)
-        return cleanUp(reason(r));
-    // The tracks in this order: video, the computer's sound, the microphone.
-    if (!addVideo(*s))
-        return cleanUp(QStringLiteral("Videoformat wird vom MOV-Writer nicht unterstützt."));
-    if (config.systemAudio) {
-        s->system = std::make_unique<Audio>();
-        if (!addAudio(*s, *s->system, TrackRecordingSink::systemAudioChannels))
-            return cleanUp(QStringLiteral("Eine separate Audiospur konnte nicht angelegt werden."));
-    }
-    if (config.microphone) {
-        s->microphone = std::make_unique<Audio>();
-        if (!addAudio(*s, *s->microphone, TrackRecordingSink::microphoneChannels))
-            return cleanUp(QStringLiteral("Eine separate Audiospur konnte nicht angelegt werden."));
-    }
-    r = avio_open(&s->format->pb, path.constData(), AVIO_FLAG_WRITE);
-    if (r < 0)
-        return cleanUp(reason(r));
-    r = avformat_write_header(s->format, nullptr);
-    if (r < 0)
-        return cleanUp(reason(r));
-    // The graphics card takes its surfaces in NV12.
-    const AVPixelFormat planes = s->hardwareFrames ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
-    s->scale = sws_getContext(size.width(), size.height(), AV_PIX_FMT_BGR0, size.width(), size.height(), planes,
-                              SWS_POINT, nullptr, nullptr, nullptr);
-    s->packet = av_packet_alloc();
-    if (s->hardwareFrames)
-        s->surface = av_frame_alloc();
-    if (!s->scale || !s->packet || (s->hardwareFrames && !s->surface))
-        return cleanUp(reason(AVERROR(ENOMEM)));
-    // Every picture the queue, the encoder's input and the conversion under
-    // way can hold, made and touched now: the first frames do not wait for
-    // memory to come in.
-    for (size_t i = 0; i < videoCapacity + 2; ++i) {
-        AVFrame* picture = av_frame_alloc();
-        if (!picture)
-            return cleanUp(reason(AVERROR(ENOMEM)));
-        s->spare.push_back(picture);
-        picture->format = planes;
-        picture->width = size.width();
-        picture->height = size.height();
-        r = av_frame_get_buffer(picture, 0);
-        if (r < 0)
-            return cleanUp(reason(r));
-        for (int plane = 0; plane < AV_NUM_DATA_POINTERS && picture->buf[plane]; ++plane)
-            std::memset(picture->buf[plane]->data, 0, picture->buf[plane]->size);
-    }
-    {
-        std::lock_guard lock(running().mutex);
-        ++running().count;
-    }
-    std::thread(run, s).detach();
+    if (const std::optional<QString> why = createMovie(*s))
+        return cleanUp(*why);
+    if (const std::optional<QString> why = prepareFrames(*s))
+        return cleanUp(*why);
+    startWriter(s);
     return Handle{std::move(s)};
 }
 

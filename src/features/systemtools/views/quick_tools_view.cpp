@@ -246,13 +246,47 @@ QWidget* QuickToolsView::row(const QString& symbol, const QString& text, bool bo
     return button;
 }
 
+struct QuickToolsView::Matches {
+    QList<FavoriteToolAction> favorites;
+    QList<AppEntry> apps;
+    QList<ClipItem> clips;
+    QList<CommandSearch::FileResult> files;
+    QList<CommandSearch::WindowResult> windows;
+    QList<CommandSearch::MenuResult> menus;
+    QList<Snippet> snippets;
+
+    bool isEmpty() const
+    {
+        return favorites.isEmpty() && apps.isEmpty() && clips.isEmpty() && files.isEmpty() && windows.isEmpty()
+            && menus.isEmpty() && snippets.isEmpty();
+    }
+};
+
 void QuickToolsView::rebuild()
+{
+    clearRows();
+    const bool answered = addAnswerRows();
+    const Matches matches = currentMatches();
+    if (!answered && matches.isEmpty())
+        addEmptyState();
+    addMatchRows(matches);
+    addSearchProgress();
+    m_rows->addStretch(1);
+    orderTabThroughRows();
+    showNotes();
+}
+
+void QuickToolsView::clearRows()
 {
     while (QLayoutItem* item = m_rows->takeAt(0)) {
         if (item->widget())
             drop(item->widget());
         delete item;
     }
+}
+
+bool QuickToolsView::addAnswerRows()
+{
     bool any = false;
     if (const auto converted = conversion()) {
         any = true;
@@ -265,40 +299,53 @@ void QuickToolsView::rebuild()
         const QString text = *calc;
         m_rows->addWidget(row(QStringLiteral("function"), text + QStringLiteral(" kopieren"), false, [this, text] { m_actions.copy(text); }));
     }
-    const QList<FavoriteToolAction> favorites = matchingFavorites();
-    const QList<AppEntry> apps = matchedApps();
-    const QList<ClipItem> clipItems = clips();
-    const QList<CommandSearch::FileResult> files = m_search ? m_search->files() : QList<CommandSearch::FileResult>();
-    const QList<CommandSearch::WindowResult> windows =
-        m_search ? m_search->windows() : QList<CommandSearch::WindowResult>();
-    const QList<CommandSearch::MenuResult> menus = m_search ? m_search->menus() : QList<CommandSearch::MenuResult>();
-    const QList<Snippet> snippets = snippetRows();
-    if (!any && favorites.isEmpty() && apps.isEmpty() && clipItems.isEmpty() && files.isEmpty() && windows.isEmpty()
-        && menus.isEmpty() && snippets.isEmpty()) {
-        // A calculation with a function finds nothing: the user reads why,
-        // not only that nothing matched.
-        const QString function = m_query ? SafeCalculator::calledFunction(m_query->text()) : QString();
-        // The calculator's own answer stands under a heading of its own.
-        auto* empty = new EmptyState(
-            QStringLiteral("magnifyingglass"),
-            function.isEmpty() ? QStringLiteral("Keine passenden Werkzeuge") : QStringLiteral("Nicht zu rechnen"),
-            function.isEmpty()
-                ? QStringLiteral("Favoriten unter Einstellungen hinzufügen oder nach einer App, Datei oder Rechnung suchen.")
-                : QStringLiteral("Der Rechner kennt keine Funktionen wie «%1»: nur Zahlen, + − × ÷ %, ^ und Klammern.")
-                      .arg(function));
-        m_rows->addWidget(empty);
+    return any;
+}
+
+QuickToolsView::Matches QuickToolsView::currentMatches() const
+{
+    Matches found;
+    found.favorites = matchingFavorites();
+    found.apps = matchedApps();
+    found.clips = clips();
+    if (m_search) {
+        found.files = m_search->files();
+        found.windows = m_search->windows();
+        found.menus = m_search->menus();
     }
-    for (const FavoriteToolAction& f : favorites)
+    found.snippets = snippetRows();
+    return found;
+}
+
+void QuickToolsView::addEmptyState()
+{
+    // A calculation with a function finds nothing: the user reads why,
+    // not only that nothing matched.
+    const QString function = m_query ? SafeCalculator::calledFunction(m_query->text()) : QString();
+    // The calculator's own answer stands under a heading of its own.
+    auto* empty = new EmptyState(
+        QStringLiteral("magnifyingglass"),
+        function.isEmpty() ? QStringLiteral("Keine passenden Werkzeuge") : QStringLiteral("Nicht zu rechnen"),
+        function.isEmpty()
+            ? QStringLiteral("Favoriten unter Einstellungen hinzufügen oder nach einer App, Datei oder Rechnung suchen.")
+            : QStringLiteral("Der Rechner kennt keine Funktionen wie «%1»: nur Zahlen, + − × ÷ %, ^ und Klammern.")
+                  .arg(function));
+    m_rows->addWidget(empty);
+}
+
+void QuickToolsView::addMatchRows(const Matches& matches)
+{
+    for (const FavoriteToolAction& f : matches.favorites)
         m_rows->addWidget(row(symbolOf(f.kind), f.title, true, [this, f] { m_store.perform(f); }));
-    for (const AppEntry& app : apps)
+    for (const AppEntry& app : matches.apps)
         m_rows->addWidget(row(QStringLiteral("app"), app.name, true, [this, app] { m_actions.startApp(app); }));
-    for (const CommandSearch::FileResult& file : files)
+    for (const CommandSearch::FileResult& file : matches.files)
         m_rows->addWidget(row(QStringLiteral("doc"), QFileInfo(file.path).fileName(), true,
                               [this, file] { m_search->openFile(file, m_actions.close); }));
-    for (const CommandSearch::WindowResult& window : windows)
+    for (const CommandSearch::WindowResult& window : matches.windows)
         m_rows->addWidget(row(QStringLiteral("macwindow"), window.source.name + QStringLiteral(" · ") + window.title, true,
                               [this, window] { m_search->focusWindow(window, m_actions.close); }));
-    for (const CommandSearch::MenuResult& menu : menus) {
+    for (const CommandSearch::MenuResult& menu : matches.menus) {
         const QString& crumbs = menu.item.breadcrumb;
         QWidget* button = row(QStringLiteral("menubar.rectangle"),
                               crumbs.isEmpty() ? menu.item.title : crumbs + QStringLiteral(" › ") + menu.item.title, true,
@@ -306,16 +353,23 @@ void QuickToolsView::rebuild()
         button->setEnabled(menu.item.enabled);
         m_rows->addWidget(button);
     }
-    for (const ClipItem& clip : clipItems)
+    for (const ClipItem& clip : matches.clips)
         m_rows->addWidget(row(QStringLiteral("doc.on.clipboard"), oneLine(clip.text), true, [this, clip] { m_actions.copyClip(clip); }));
-    for (const Snippet& snippet : snippets)
+    for (const Snippet& snippet : matches.snippets)
         m_rows->addWidget(row(QStringLiteral("text.insert"), oneLine(snippet.trigger + QStringLiteral(" · ") + snippet.text), true,
                               [this, text = snippet.text] { m_actions.copy(text); }));
+}
+
+void QuickToolsView::addSearchProgress()
+{
     if (m_search && m_search->walkingMenus())
         m_rows->addWidget(FormText::caption(QStringLiteral("Sucht Fenster und Menüs…")));
     else if (m_search && m_search->working())
         m_rows->addWidget(FormText::caption(QStringLiteral("Sucht Dateien…")));
-    m_rows->addStretch(1);
+}
+
+void QuickToolsView::orderTabThroughRows()
+{
     // Tab goes from the field through the rows, in the order shown, before
     // the buttons below the list.
     QWidget* previous = m_query;
@@ -326,6 +380,10 @@ void QuickToolsView::rebuild()
             previous = w;
         }
     }
+}
+
+void QuickToolsView::showNotes()
+{
     // The search's note (no file list yet, a menu that changed) stands once
     // in the line below the list, not as a row under every query.
     QStringList notes{m_store.message()};

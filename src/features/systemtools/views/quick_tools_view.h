@@ -72,7 +72,24 @@ private:
     QList<ClipItem> clips() const;
     /// The snippets whose trigger or text contains the query (command bar).
     QList<Snippet> snippetRows() const;
+    /// What the query found besides the conversion and the calculation.
+    struct Matches;
     void rebuild();
+    void clearRows();
+    /// The rows that copy the conversion and the calculation; whether there
+    /// was either.
+    bool addAnswerRows();
+    Matches currentMatches() const;
+    /// Why nothing is listed: no match, or a calculation the calculator
+    /// cannot do.
+    void addEmptyState();
+    /// A row for each match: favourites, apps, files, windows, menus, clips, snippets.
+    void addMatchRows(const Matches& matches);
+    /// The line that says the file, window or menu search still runs.
+    void addSearchProgress();
+    void orderTabThroughRows();
+    /// The store's and the search's notes in the line below the list.
+    void showNotes();
     void rebuildRing();
     QWidget* row(const QString& symbol, const QString& text, bool bordered, std::function<void()> action);
 

@@ -339,6 +339,29 @@ std::optional<QString> firstText(const QJsonObject& object, std::initializer_lis
     return std::nullopt;
 }
 
+/// The tokens of one model's shutdown metrics: each kind from its token
+/// details, else from its usage; reasoning counts as output.
+TokenCounts copilotModelCounts(const QJsonObject& model)
+{
+    const QJsonObject details = model.value(u"tokenDetails").toObject();
+    const QJsonObject usage = model.value(u"usage").toObject();
+    static const std::pair<const char*, const char*> kinds[] = {
+        {"input", "inputTokens"}, {"output", "outputTokens"},
+        {"cache_read", "cacheReadTokens"}, {"cache_write", "cacheWriteTokens"}};
+    qint64 counts[4] = {};
+    for (size_t k = 0; k < std::size(kinds); ++k) {
+        const QJsonValue detail = details.value(QLatin1String(kinds[k].first));
+        std::optional<qint64> count;
+        if (detail.isObject())
+            count = copilotCount(detail[u"tokenCount"]);
+        if (!count)
+            count = copilotCount(usage.value(QLatin1String(kinds[k].second)));
+        counts[k] = count.value_or(0);
+    }
+    return TokenCounts{counts[0], counts[1] + copilotCount(usage.value(u"reasoningTokens")).value_or(0), counts[2],
+                       counts[3]};
+}
+
 } // namespace
 
 void CopilotUsageReader::line(QByteArrayView bytes)
@@ -353,86 +376,100 @@ void CopilotUsageReader::line(QByteArrayView bytes)
     if (!dataValue.isObject())
         return;
     const QJsonObject data = dataValue.toObject();
-    if (const auto id = text(object->value(u"id")); id && !id->isEmpty()) {
-        if (m_seen.contains(*id))
-            return;
-        m_seen.insert(*id);
-    }
-    if (data.contains(u"agentId") || object->contains(u"agentId") || data.contains(u"parentToolCallId"))
+    if (!firstSighting(*object) || fromSubagent(*object, data))
         return;
     const QDateTime time = stamp(*object);
+    takeEvent(*kind, data, time);
+    if (!m_scan.newest || time >= *m_scan.newest)
+        m_scan.newest = time;
+}
 
-    if (*kind == u"session.start") {
-        if (const auto session = text(data.value(u"sessionId")))
-            m_session = *session;
-        const QJsonValue context = data.value(u"context");
-        if (context.isObject()) {
-            if (const auto folder = firstText(context.toObject(), {"gitRoot", "cwd"}))
-                m_folder = *folder;
-            m_scan.detail = m_folder;
-        }
-    } else if (*kind == u"session.context_changed") {
+bool CopilotUsageReader::firstSighting(const QJsonObject& line)
+{
+    if (const auto id = text(line.value(u"id")); id && !id->isEmpty()) {
+        if (m_seen.contains(*id))
+            return false;
+        m_seen.insert(*id);
+    }
+    return true;
+}
+
+bool CopilotUsageReader::fromSubagent(const QJsonObject& line, const QJsonObject& data)
+{
+    return data.contains(u"agentId") || line.contains(u"agentId") || data.contains(u"parentToolCallId");
+}
+
+void CopilotUsageReader::takeEvent(const QString& kind, const QJsonObject& data, const QDateTime& time)
+{
+    if (kind == u"session.start") {
+        takeSessionStart(data);
+    } else if (kind == u"session.context_changed") {
         if (const auto folder = firstText(data, {"gitRoot", "cwd", "repository"}))
             m_folder = *folder;
         m_scan.detail = m_folder;
-    } else if (*kind == u"assistant.turn_start") {
+    } else if (kind == u"assistant.turn_start") {
         m_final = false;
         m_scan.activityLive = true;
-    } else if (*kind == u"assistant.message") {
-        m_scan.activityLive = true;
-        const QJsonValue tools = data.value(u"toolRequests");
-        if (tools.isArray() && !tools.toArray().isEmpty()) {
-            m_final = false;
-        } else {
-            const QString phase = text(data.value(u"phase")).value_or(QString());
-            if (phase != u"thinking" && phase != u"commentary")
-                m_final = true;
-        }
-    } else if (*kind == u"assistant.turn_end") {
+    } else if (kind == u"assistant.message") {
+        takeMessage(data);
+    } else if (kind == u"assistant.turn_end") {
         if (m_final)
             m_scan.activityLive = false;
-    } else if (*kind == u"session.shutdown") {
-        const QJsonValue metrics = data.value(u"modelMetrics");
-        if (metrics.isObject()) {
-            const QJsonObject all = metrics.toObject();
-            for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
-                if (!it.value().isObject())
-                    continue;
-                const QJsonObject model = it.value().toObject();
-                const QJsonObject details = model.value(u"tokenDetails").toObject();
-                const QJsonObject usage = model.value(u"usage").toObject();
-                static const std::pair<const char*, const char*> kinds[] = {
-                    {"input", "inputTokens"}, {"output", "outputTokens"},
-                    {"cache_read", "cacheReadTokens"}, {"cache_write", "cacheWriteTokens"}};
-                qint64 counts[4] = {};
-                for (size_t k = 0; k < std::size(kinds); ++k) {
-                    const QJsonValue detail = details.value(QLatin1String(kinds[k].first));
-                    std::optional<qint64> count;
-                    if (detail.isObject())
-                        count = copilotCount(detail[u"tokenCount"]);
-                    if (!count)
-                        count = copilotCount(usage.value(QLatin1String(kinds[k].second)));
-                    counts[k] = count.value_or(0);
-                }
-                const TokenCounts now{counts[0],
-                                      counts[1] + copilotCount(usage.value(u"reasoningTokens")).value_or(0),
-                                      counts[2], counts[3]};
-                const qint64 total = now.total();
-                const QString key = m_session + u'|' + it.key();
-                const TokenCounts tallied = m_tally.value(key);
-                if (total > tallied.total()) {
-                    addTokens(m_scan, it.key(), total - tallied.total());
-                    TokenCounts added = now;
-                    added -= tallied;
-                    countOnDay(time, added);
-                    m_tally.insert(key, now);
-                }
-            }
-        }
-        m_scan.activityLive = false;
+    } else if (kind == u"session.shutdown") {
+        takeShutdown(data, time);
     }
-    if (!m_scan.newest || time >= *m_scan.newest)
-        m_scan.newest = time;
+}
+
+void CopilotUsageReader::takeSessionStart(const QJsonObject& data)
+{
+    if (const auto session = text(data.value(u"sessionId")))
+        m_session = *session;
+    const QJsonValue context = data.value(u"context");
+    if (context.isObject()) {
+        if (const auto folder = firstText(context.toObject(), {"gitRoot", "cwd"}))
+            m_folder = *folder;
+        m_scan.detail = m_folder;
+    }
+}
+
+void CopilotUsageReader::takeMessage(const QJsonObject& data)
+{
+    m_scan.activityLive = true;
+    const QJsonValue tools = data.value(u"toolRequests");
+    if (tools.isArray() && !tools.toArray().isEmpty()) {
+        m_final = false;
+    } else {
+        const QString phase = text(data.value(u"phase")).value_or(QString());
+        if (phase != u"thinking" && phase != u"commentary")
+            m_final = true;
+    }
+}
+
+void CopilotUsageReader::takeShutdown(const QJsonObject& data, const QDateTime& time)
+{
+    const QJsonValue metrics = data.value(u"modelMetrics");
+    if (metrics.isObject()) {
+        const QJsonObject all = metrics.toObject();
+        for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
+            if (it.value().isObject())
+                tally(it.key(), copilotModelCounts(it.value().toObject()), time);
+        }
+    }
+    m_scan.activityLive = false;
+}
+
+void CopilotUsageReader::tally(const QString& model, const TokenCounts& now, const QDateTime& time)
+{
+    const qint64 total = now.total();
+    const QString key = m_session + u'|' + model;
+    const TokenCounts tallied = m_tally.value(key);
+    if (total > tallied.total()) {
+        addTokens(m_scan, model, total - tallied.total());
+        TokenCounts added = now;
+        added -= tallied;
+        countOnDay(time, added);
+        m_tally.insert(key, now);
+    }
 }
 
 FileScan CopilotUsage::scan(QByteArrayView data, const QDateTime& modified)

@@ -116,6 +116,20 @@ public:
     void line(QByteArrayView bytes);
 
 private:
+    /// False for a line whose id was read before (the id is kept otherwise).
+    bool firstSighting(const QJsonObject& line);
+    /// Whether the line is a subagent's, not the main agent's.
+    static bool fromSubagent(const QJsonObject& line, const QJsonObject& data);
+    void takeEvent(const QString& kind, const QJsonObject& data, const QDateTime& time);
+    void takeSessionStart(const QJsonObject& data);
+    /// A message keeps the turn live; it is the turn's last unless it asks
+    /// for tools or only thinks or comments.
+    void takeMessage(const QJsonObject& data);
+    void takeShutdown(const QJsonObject& data, const QDateTime& time);
+    /// Counts what a model's cumulative total `now` adds to the session's
+    /// tally on the day of `time`.
+    void tally(const QString& model, const TokenCounts& now, const QDateTime& time);
+
     QSet<QString> m_seen;
     QString m_session;
     QString m_folder;

@@ -74,6 +74,116 @@ bool writeGIF(const QString& path, const std::vector<Av::Frame>& frames, int wid
     return av_write_trailer(format) >= 0 && avio_closep(&format->pb) >= 0;
 }
 
+/// The GIF's frames: each sampled frame scaled and turned into palette
+/// colours. The filter graph is set up at the first frame, whose format it
+/// takes.
+class PaletteFrames {
+public:
+    PaletteFrames(int rotation, GIFPlan::Size size, const Cancel* cancel)
+        : m_rotation(rotation), m_size(size), m_cancel(cancel)
+    {
+    }
+
+    /// Takes the n-th frame of the GIF; false when cancelled or the graph fails.
+    bool add(AVFrame* f, qint64 n)
+    {
+        if (m_cancel && m_cancel->load())
+            return false;
+        if (!m_ready && !setUp(*f))
+            return false;
+        Av::Frame copy(av_frame_clone(f));
+        copy->pts = n * 10;
+        return m_graph.push(copy.get()) >= 0 && collect();
+    }
+
+    /// Whether a frame came.
+    bool started() const { return m_ready; }
+
+    /// Ends the graph and takes its last frames; false when it fails or gave none.
+    bool finish() { return m_graph.close() >= 0 && collect() && !m_out.empty(); }
+
+    const std::vector<Av::Frame>& frames() const { return m_out; }
+
+private:
+    bool setUp(const AVFrame& f)
+    {
+        // Scaled first, so only small frames wait for the palette.
+        const std::string chain = Av::uprightFilters(m_rotation) + ",scale=" + std::to_string(m_size.width) + ":"
+                                  + std::to_string(m_size.height) + ":flags=lanczos,setsar=1,split[a][b];[a]palettegen="
+                                  + "stats_mode=full[p];[b][p]paletteuse=dither=sierra2_4a";
+        if (!m_graph.video(AVPixelFormat(f.format), f.width, f.height, AVRational{1, 100}, chain))
+            return false;
+        m_ready = true;
+        return true;
+    }
+
+    /// Takes what the graph has ready.
+    bool collect()
+    {
+        for (;;) {
+            const int rc = m_graph.pull(m_pulled.get());
+            if (rc < 0)
+                return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
+            m_out.emplace_back(av_frame_clone(m_pulled.get()));
+            av_frame_unref(m_pulled.get());
+        }
+    }
+
+    int m_rotation;
+    GIFPlan::Size m_size;
+    const Cancel* m_cancel;
+    Av::Graph m_graph;
+    bool m_ready = false;
+    std::vector<Av::Frame> m_out;
+    Av::Frame m_pulled = Av::frame();
+};
+
+/// Decodes the video once and hands `frames` the frame on screen at each of
+/// `times`; the failure, if any.
+std::optional<Failure> sampleFrames(Av::Input& in, AVCodecContext* decoder, const QList<double>& times,
+                                    PaletteFrames& frames, const Cancel* cancel)
+{
+    // One pass through the video from the first frame time: each frame is
+    // the one on screen at its time; no seek per frame.
+    const double first = times.first();
+    in.seek(first + in.startTime(in.video));
+    const double zero = in.startTime(in.video) + first;
+    Av::Sampler sampler([&times, first](qint64 n) { return times.at(n) - first; }, times.size());
+    const Av::Sampler::Emit add = [&frames](AVFrame* f, qint64 n) { return frames.add(f, n); };
+    bool stopped = false;
+    const bool decoded = Av::decodeAll(
+        in,
+        [&](int, AVFrame* f) {
+            const double t = f->best_effort_timestamp * av_q2d(in.videoStream()->time_base) - zero;
+            if (!sampler.feed(f, t, add) || sampler.complete()) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        },
+        decoder, nullptr, cancel);
+    if (cancel && cancel->load())
+        return Failure::exportFailed(QStringLiteral("Abgebrochen"));
+    if (!decoded && !(stopped && sampler.complete()))
+        return Failure::unreadable();
+    if (!sampler.finish(add) || !frames.started())
+        return Failure::exportFailed(QStringLiteral("Kein Bild für das GIF"));
+    if (!frames.finish())
+        return Failure::exportFailed(QStringLiteral("GIF"));
+    return std::nullopt;
+}
+
+/// Writes the frames as a GIF beside the movie.
+Result<QUrl> saveGIF(const QUrl& movie, const std::vector<Av::Frame>& frames, GIFPlan::Size size)
+{
+    PendingFile file(movie, QStringLiteral("gif"));
+    if (!file.valid())
+        return Failure::exportFailed(QStringLiteral("GIF"));
+    if (!writeGIF(file.path(), frames, size.width, size.height))
+        return Failure::exportFailed(QStringLiteral("GIF schreiben"));
+    return file.commit(movie, QStringLiteral("GIF"), QStringLiteral("gif"));
+}
+
 } // namespace
 
 Result<QUrl> exportGIF(const QUrl& movie, std::optional<double> start, std::optional<double> end, const Cancel* cancel)
@@ -92,69 +202,10 @@ Result<QUrl> exportGIF(const QUrl& movie, std::optional<double> start, std::opti
     Av::Codec dec = Av::openDecoder(in->videoStream());
     if (!dec)
         return Failure::unreadable();
-
-    // One pass through the video from the first frame time: each frame is
-    // the one on screen at its time; no seek per frame.
-    const double first = times.first();
-    in->seek(first + in->startTime(in->video));
-    const double zero = in->startTime(in->video) + first;
-    Av::Sampler sampler([&times, first](qint64 n) { return times.at(n) - first; }, times.size());
-    Av::Graph graph;
-    bool ready = false;
-    std::vector<Av::Frame> out;
-    Av::Frame pulled = Av::frame();
-    auto collect = [&] {
-        for (;;) {
-            const int rc = graph.pull(pulled.get());
-            if (rc < 0)
-                return rc == AVERROR(EAGAIN) || rc == AVERROR_EOF;
-            out.emplace_back(av_frame_clone(pulled.get()));
-            av_frame_unref(pulled.get());
-        }
-    };
-    auto emit = [&](AVFrame* f, qint64 n) {
-        if (cancel && cancel->load())
-            return false;
-        if (!ready) {
-            // Scaled first, so only small frames wait for the palette.
-            const std::string chain = Av::uprightFilters(in->rotation()) + ",scale=" + std::to_string(size.width) + ":"
-                                      + std::to_string(size.height) + ":flags=lanczos,setsar=1,split[a][b];[a]palettegen="
-                                      + "stats_mode=full[p];[b][p]paletteuse=dither=sierra2_4a";
-            if (!graph.video(AVPixelFormat(f->format), f->width, f->height, AVRational{1, 100}, chain))
-                return false;
-            ready = true;
-        }
-        Av::Frame copy(av_frame_clone(f));
-        copy->pts = n * 10;
-        return graph.push(copy.get()) >= 0 && collect();
-    };
-    bool stopped = false;
-    const bool decoded = Av::decodeAll(
-        *in,
-        [&](int, AVFrame* f) {
-            const double t = f->best_effort_timestamp * av_q2d(in->videoStream()->time_base) - zero;
-            if (!sampler.feed(f, t, emit) || sampler.complete()) {
-                stopped = true;
-                return false;
-            }
-            return true;
-        },
-        dec.get(), nullptr, cancel);
-    if (cancel && cancel->load())
-        return Failure::exportFailed(QStringLiteral("Abgebrochen"));
-    if (!decoded && !(stopped && sampler.complete()))
-        return Failure::unreadable();
-    if (!sampler.finish(emit) || !ready)
-        return Failure::exportFailed(QStringLiteral("Kein Bild für das GIF"));
-    if (graph.close() < 0 || !collect() || out.empty())
-        return Failure::exportFailed(QStringLiteral("GIF"));
-
-    PendingFile file(movie, QStringLiteral("gif"));
-    if (!file.valid())
-        return Failure::exportFailed(QStringLiteral("GIF"));
-    if (!writeGIF(file.path(), out, size.width, size.height))
-        return Failure::exportFailed(QStringLiteral("GIF schreiben"));
-    return file.commit(movie, QStringLiteral("GIF"), QStringLiteral("gif"));
+    PaletteFrames frames(in->rotation(), size, cancel);
+    if (const std::optional<Failure> failed = sampleFrames(*in, dec.get(), times, frames, cancel))
+        return *failed;
+    return saveGIF(movie, frames.frames(), size);
 }
 
 bool writeTestMovie(const QString& path, int seconds, int width, int height)
