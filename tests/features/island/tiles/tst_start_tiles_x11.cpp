@@ -123,6 +123,10 @@ private Q_SLOTS:
         QVERIFY(waitFor([&] { return button().has_value(); }, patience));
         reference(settled([this] { return grab(); }).copy(tile), "agent_connect.png");
         clickAt(onScreen(button()->center() + tile.topLeft()));
+        // The pill looks pressed, and so no longer like the accent pill, as
+        // soon as the press is drawn; the click acts at the release. The
+        // settings file, written whole by a rename, is what shows it acted.
+        QVERIFY(waitFor([&] { return QFile::exists(settings); }, patience));
         QVERIFY(waitFor([&] { return !button(); }, patience));
         QFile written(settings);
         QVERIFY(written.open(QIODevice::ReadOnly));
