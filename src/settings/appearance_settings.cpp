@@ -76,7 +76,21 @@ AppearanceSettings::AppearanceSettings(Prefs& prefs, ImageChooser choose, QWidge
 {
     DesktopSettings& desktop = DesktopSettings::shared();
     auto* outer = new QVBoxLayout(this);
+    outer->addWidget(buildThemeBox(desktop));
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "Gilt für die Fenster von Quellix. Die Insel hat ihren eigenen Stil (unten); geschlossen bleibt sie schwarz. "
+        "«Jetzt legen» setzt das Bild des aktuellen Themas auf jeden Bildschirm.")));
+    outer->addWidget(buildIslandStyleBox());
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "«Schwarz» zeigt die Insel tiefschwarz. «Glas» zeigt sie durchscheinend. Geschlossen "
+        "bleibt die Insel immer schwarz. Beide letzten Stile folgen Hell/Dunkel des Desktops; bei erhöhtem Kontrast "
+        "wird das Glas zu einer festen Fläche.")));
+    outer->addWidget(buildAccentBox());
+    refresh();
+}
 
+QGroupBox* AppearanceSettings::buildThemeBox(DesktopSettings& desktop)
+{
     auto* theme = new QGroupBox(QStringLiteral("Thema"));
     auto* themeForm = new QFormLayout(theme);
     m_themes = new QButtonGroup(this);
@@ -92,6 +106,22 @@ AppearanceSettings::AppearanceSettings(Prefs& prefs, ImageChooser choose, QWidge
     m_switchDesktop = new QCheckBox(QStringLiteral("Auch den Desktop umstellen (Dunkelmodus, Hintergrundbild)"));
     connect(m_switchDesktop, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setThemeSwitchesMac(on); });
     themeForm->addRow(m_switchDesktop);
+    addWallpaperRows(themeForm);
+    if (!desktop.canSwitch())
+        themeForm->addRow(FormText::caption(DesktopSettings::notAvailableText()));
+    m_desktopMessage = FormText::failure(QString());
+    m_desktopMessage->setObjectName(QStringLiteral("desktopMessage"));
+    themeForm->addRow(m_desktopMessage);
+    connect(&desktop, &DesktopSettings::messageChanged, this, &AppearanceSettings::refresh);
+    // The pictures and the theme may change from elsewhere (a backup, the tray).
+    connect(&m_prefs, &Prefs::nightWallpaperChanged, this, &AppearanceSettings::refresh);
+    connect(&m_prefs, &Prefs::paperWallpaperChanged, this, &AppearanceSettings::refresh);
+    connect(&m_prefs, &Prefs::themeChanged, this, &AppearanceSettings::refresh);
+    return theme;
+}
+
+void AppearanceSettings::addWallpaperRows(QFormLayout* themeForm)
+{
     themeForm->addRow(QStringLiteral("Bild für «Nacht»"),
                       pictureRow(QStringLiteral("night"), [this]() -> const std::optional<QString>& { return m_prefs.nightWallpaper(); },
                                  [this](const std::optional<QString>& v) { m_prefs.setNightWallpaper(v); }, m_night));
@@ -107,21 +137,10 @@ AppearanceSettings::AppearanceSettings(Prefs& prefs, ImageChooser choose, QWidge
         }
     });
     themeForm->addRow(m_layNow);
-    if (!desktop.canSwitch())
-        themeForm->addRow(FormText::caption(DesktopSettings::notAvailableText()));
-    m_desktopMessage = FormText::failure(QString());
-    m_desktopMessage->setObjectName(QStringLiteral("desktopMessage"));
-    themeForm->addRow(m_desktopMessage);
-    connect(&desktop, &DesktopSettings::messageChanged, this, &AppearanceSettings::refresh);
-    // The pictures and the theme may change from elsewhere (a backup, the tray).
-    connect(&m_prefs, &Prefs::nightWallpaperChanged, this, &AppearanceSettings::refresh);
-    connect(&m_prefs, &Prefs::paperWallpaperChanged, this, &AppearanceSettings::refresh);
-    connect(&m_prefs, &Prefs::themeChanged, this, &AppearanceSettings::refresh);
-    outer->addWidget(theme);
-    outer->addWidget(FormText::caption(QStringLiteral(
-        "Gilt für die Fenster von Quellix. Die Insel hat ihren eigenen Stil (unten); geschlossen bleibt sie schwarz. "
-        "«Jetzt legen» setzt das Bild des aktuellen Themas auf jeden Bildschirm.")));
+}
 
+QGroupBox* AppearanceSettings::buildIslandStyleBox()
+{
     auto* island = new QGroupBox(QStringLiteral("Insel, Heute und Rand-Regler"));
     auto* islandForm = new QFormLayout(island);
     m_styles = new QButtonGroup(this);
@@ -129,12 +148,11 @@ AppearanceSettings::AppearanceSettings(Prefs& prefs, ImageChooser choose, QWidge
                                                                         {QStringLiteral("Glas"), int(IslandStyle::glass)}}));
     connect(m_styles, &QButtonGroup::idClicked, this, [](int id) { IslandTheme::shared().setStyle(IslandStyle(id)); });
     connect(&IslandTheme::shared(), &IslandTheme::styleChanged, this, &AppearanceSettings::refresh);
-    outer->addWidget(island);
-    outer->addWidget(FormText::caption(QStringLiteral(
-        "«Schwarz» zeigt die Insel tiefschwarz. «Glas» zeigt sie durchscheinend. Geschlossen "
-        "bleibt die Insel immer schwarz. Beide letzten Stile folgen Hell/Dunkel des Desktops; bei erhöhtem Kontrast "
-        "wird das Glas zu einer festen Fläche.")));
+    return island;
+}
 
+QGroupBox* AppearanceSettings::buildAccentBox()
+{
     auto* accent = new QGroupBox(QStringLiteral("Akzentfarbe"));
     auto* accentForm = new QFormLayout(accent);
     m_accent = new QComboBox;
@@ -157,8 +175,7 @@ AppearanceSettings::AppearanceSettings(Prefs& prefs, ImageChooser choose, QWidge
         "«System» folgt der Akzentfarbe des Desktops. Ohne feste Akzentfarbe des Desktops erscheint der Quellix-Akzent "
         "Brisko.")));
     connect(&ThemeStore::shared(), &ThemeStore::themeChanged, this, &AppearanceSettings::refresh);
-    outer->addWidget(accent);
-    refresh();
+    return accent;
 }
 
 QWidget* AppearanceSettings::pictureRow(const QString& objectName,

@@ -11,11 +11,14 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class DesktopSettings;
 class Prefs;
 class QAbstractButton;
 class QButtonGroup;
 class QComboBox;
 class QCheckBox;
+class QFormLayout;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 
@@ -47,6 +50,14 @@ private:
         QLabel* name = nullptr;
         QPushButton* remove = nullptr;
     };
+    /// The theme, switching the desktop along, the pictures and what the desktop said.
+    QGroupBox* buildThemeBox(DesktopSettings& desktop);
+    /// A picture for "Nacht" and "Papier", and the button laying the chosen one now.
+    void addWallpaperRows(QFormLayout* themeForm);
+    /// "Schwarz" or "Glas".
+    QGroupBox* buildIslandStyleBox();
+    /// The accent colour and the button choosing one's own.
+    QGroupBox* buildAccentBox();
     QWidget* pictureRow(const QString& objectName, const std::function<const std::optional<QString>&()>& get,
                         const std::function<void(const std::optional<QString>&)>& set, Picture& picture);
     void refresh();

@@ -58,7 +58,31 @@ AgentSettings::AgentSettings(Prefs& prefs, QWidget* usageSection, SoundPlayer pl
 {
     AgentStore& store = AgentStore::shared();
     auto* outer = new QVBoxLayout(this);
+    outer->addWidget(buildConnectionBox());
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "Trägt Quellix als Hook in ~/.claude/settings.json ein (eine Sicherung des Originals liegt daneben). Andere "
+        "Einträge bleiben unverändert. Ist Quellix beendet oder antwortest du nicht rechtzeitig, fragt Claude Code wie "
+        "gewohnt im Terminal.")));
+    outer->addWidget(buildToolsBox());
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "Codex und OpenCode werden nur aus ihren eigenen Dateien auf diesem Computer gelesen (Verbrauch, Modell, letzte "
+        "Sitzung); es wird nichts eingetragen oder installiert. Eine Live-Anzeige laufender Sitzungen gibt es nur für "
+        "Claude Code. Codex kann auf Wunsch über `notify` in ~/.codex/config.toml ein Programm aufrufen, OpenCode über "
+        "ein Plugin (session.idle): beides richtest du selbst ein.")));
+    if (usageSection)
+        outer->addWidget(usageSection);
+    outer->addWidget(buildSoundBox());
 
+    followStores(store);
+    // The store computes the flags when it starts; with the module off it
+    // never did, and the file may have changed since.
+    store.refreshHookStatus();
+    refresh();
+    refreshTools();
+}
+
+QGroupBox* AgentSettings::buildConnectionBox()
+{
     auto* connection = new QGroupBox(QStringLiteral("Verbindung"));
     auto* connectionLayout = new QVBoxLayout(connection);
     auto* statusForm = new QFormLayout;
@@ -86,12 +110,11 @@ AgentSettings::AgentSettings(Prefs& prefs, QWidget* usageSection, SoundPlayer pl
     m_serviceDown = FormText::failure(QString());
     m_serviceDown->setText(QStringLiteral("Der Agent-Dienst läuft nicht."));
     connectionLayout->addWidget(m_serviceDown);
-    outer->addWidget(connection);
-    outer->addWidget(FormText::caption(QStringLiteral(
-        "Trägt Quellix als Hook in ~/.claude/settings.json ein (eine Sicherung des Originals liegt daneben). Andere "
-        "Einträge bleiben unverändert. Ist Quellix beendet oder antwortest du nicht rechtzeitig, fragt Claude Code wie "
-        "gewohnt im Terminal.")));
+    return connection;
+}
 
+QGroupBox* AgentSettings::buildToolsBox()
+{
     auto* tools = new QGroupBox(QStringLiteral("KI-Werkzeuge"));
     auto* toolForm = new QFormLayout(tools);
     for (AIProvider provider : AIProviders::allCases()) {
@@ -100,15 +123,11 @@ AgentSettings::AgentSettings(Prefs& prefs, QWidget* usageSection, SoundPlayer pl
         toolForm->addRow(AIProviders::title(provider), row);
         m_tools.insert(provider, row);
     }
-    outer->addWidget(tools);
-    outer->addWidget(FormText::caption(QStringLiteral(
-        "Codex und OpenCode werden nur aus ihren eigenen Dateien auf diesem Computer gelesen (Verbrauch, Modell, letzte "
-        "Sitzung); es wird nichts eingetragen oder installiert. Eine Live-Anzeige laufender Sitzungen gibt es nur für "
-        "Claude Code. Codex kann auf Wunsch über `notify` in ~/.codex/config.toml ein Programm aufrufen, OpenCode über "
-        "ein Plugin (session.idle): beides richtest du selbst ein.")));
-    if (usageSection)
-        outer->addWidget(usageSection);
+    return tools;
+}
 
+QGroupBox* AgentSettings::buildSoundBox()
+{
     auto* sound = new QGroupBox(QStringLiteral("Ton"));
     auto* soundForm = new QFormLayout(sound);
     m_sound = new QCheckBox(QStringLiteral("Ton, wenn Claude fertig ist oder fragt"));
@@ -127,7 +146,12 @@ AgentSettings::AgentSettings(Prefs& prefs, QWidget* usageSection, SoundPlayer pl
     }
     m_soundName->setCurrentIndex(current);
     soundForm->addRow(QStringLiteral("Klang"), m_soundName);
-    outer->addWidget(sound);
+    followSoundChoice();
+    return sound;
+}
+
+void AgentSettings::followSoundChoice()
+{
     connect(m_sound, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setAgentSound(on); });
     connect(m_soundName, &QComboBox::activated, this, [this](int index) {
         const QString name = m_soundName->itemData(index).toString();
@@ -138,17 +162,15 @@ AgentSettings::AgentSettings(Prefs& prefs, QWidget* usageSection, SoundPlayer pl
         m_prefs.setAgentSoundName(name);
         m_play(name);
     });
+}
 
+void AgentSettings::followStores(AgentStore& store)
+{
     for (auto signal : {&AgentStore::hooksInstalledChanged, &AgentStore::hooksOutdatedChanged,
                         &AgentStore::lastErrorChanged, &AgentStore::serverRunningChanged})
         connect(&store, signal, this, &AgentSettings::refresh);
     connect(&m_prefs, &Prefs::modulesChanged, this, &AgentSettings::refresh);
     connect(&UsageStore::shared(), &UsageStore::presentChanged, this, &AgentSettings::refreshTools);
-    // The store computes the flags when it starts; with the module off it
-    // never did, and the file may have changed since.
-    store.refreshHookStatus();
-    refresh();
-    refreshTools();
 }
 
 void AgentSettings::refresh()

@@ -11,9 +11,11 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class AgentStore;
 class Prefs;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class StatusLabel;
@@ -46,6 +48,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// The hooks' status, connect or renew and disconnect, and what went wrong.
+    QGroupBox* buildConnectionBox();
+    /// A row per AI tool: whether it is on this machine.
+    QGroupBox* buildToolsBox();
+    /// Whether a sound plays and which one.
+    QGroupBox* buildSoundBox();
+    /// The sound switch and choice write the settings; a new choice plays once.
+    void followSoundChoice();
+    /// The pane follows the agent store, the modules and the usage store.
+    void followStores(AgentStore& store);
     void refresh();
     void refreshTools();
 

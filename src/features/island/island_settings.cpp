@@ -81,7 +81,22 @@ IslandSettings::IslandSettings(Prefs& prefs, Sections sections, QWidget* parent)
     // The embedded pane's sections line up with this pane's.
     m_navigation->layout()->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_navigation);
+    outer->addWidget(buildBehaviourBox());
+    m_calendars = sections.calendars;
+    outer->addWidget(m_calendars);
+    outer->addWidget(buildTilesBox());
+    outer->addWidget(FormText::caption(QStringLiteral(
+        "Jede Kachel steht auf der Seite, die rechts genannt ist: Start, Computer, KI oder Werkzeuge. Eine Seite ohne "
+        "eingeschaltete Kachel verschwindet. Ziehen zum Sortieren. In der Insel: Rechtsklick auf eine Kachel für "
+        "Reihenfolge und Breite («Breit» macht sie 312 px breit), oder «Kacheln anordnen» zum Ziehen. Jede Kachel "
+        "arbeitet nur, solange sie eingeschaltet ist.")));
+    outer->addWidget(cameraSection(prefs, MirrorCamera::shared()));
+    outer->addWidget(new ShortcutButtonsSettings(prefs, [] { return ShortcutRunner::available(); }));
+    outer->addWidget(sections.weather);
+}
 
+QGroupBox* IslandSettings::buildBehaviourBox()
+{
     auto* behaviour = new QGroupBox(QStringLiteral("Verhalten"));
     behaviour->setObjectName(QStringLiteral("behaviour"));
     auto* behaviourRows = new QVBoxLayout(behaviour);
@@ -104,21 +119,29 @@ IslandSettings::IslandSettings(Prefs& prefs, Sections sections, QWidget* parent)
     };
     for (const Toggle& t : toggles) {
         auto* box = new QCheckBox(QString::fromUtf8(t.label));
-        box->setChecked((prefs.*t.get)());
+        box->setChecked((m_prefs.*t.get)());
         connect(box, &QCheckBox::toggled, this, [this, set = t.set](bool on) { (m_prefs.*set)(on); });
         behaviourRows->addWidget(box);
     }
     behaviourRows->addWidget(FormText::caption(QStringLiteral(
         "Zwei Finger nach unten schliesst die offene Insel. Seitwärts am Rand der Kachelreihe wechselt die Seite. "
         "Hinweise sind nur die von Quellix gezeigten, keine fremden Systemmitteilungen.")));
-    outer->addWidget(behaviour);
+    return behaviour;
+}
 
-    m_calendars = sections.calendars;
-    outer->addWidget(m_calendars);
-
+QGroupBox* IslandSettings::buildTilesBox()
+{
     auto* tiles = new QGroupBox(QStringLiteral("Kacheln"));
     tiles->setObjectName(QStringLiteral("tiles"));
     auto* tileLayout = new QVBoxLayout(tiles);
+    buildTileList();
+    followTileList();
+    tileLayout->addWidget(m_tiles);
+    return tiles;
+}
+
+void IslandSettings::buildTileList()
+{
     m_tiles = new QListWidget;
     m_tiles->setObjectName(QStringLiteral("tileList"));
     m_tiles->setDragDropMode(QAbstractItemView::InternalMove);
@@ -127,18 +150,22 @@ IslandSettings::IslandSettings(Prefs& prefs, Sections sections, QWidget* parent)
     m_tiles->setItemDelegate(new TileRowDelegate(m_tiles));
     m_tiles->setAccessibleName(QStringLiteral("Kacheln"));
     const QColor iconColor = palette().color(QPalette::WindowText);
-    for (TileKind kind : prefs.tileOrder()) {
+    for (TileKind kind : m_prefs.tileOrder()) {
         auto* item = new QListWidgetItem(Symbols::icon(kind.symbol(), iconColor), kind.title());
         item->setData(kRawRole, kind.rawValue());
         item->setData(kPageRole, kind.category().label());
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
-        item->setCheckState(prefs.tilesOn().contains(kind) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(m_prefs.tilesOn().contains(kind) ? Qt::Checked : Qt::Unchecked);
         m_tiles->addItem(item);
     }
     // Tall enough for every row: the pane scrolls as a whole, not the list.
     const int rowHeight = m_tiles->sizeHintForRow(0);
     m_tiles->setMinimumHeight(rowHeight * m_tiles->count() + 2 * m_tiles->frameWidth() + 4);
     m_tiles->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void IslandSettings::followTileList()
+{
     connect(m_tiles, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const auto kind = TileKind::fromRawValue(item->data(kRawRole).toString());
         if (!kind)
@@ -154,16 +181,6 @@ IslandSettings::IslandSettings(Prefs& prefs, Sections sections, QWidget* parent)
         });
     });
     connect(m_tiles->model(), &QAbstractItemModel::rowsMoved, this, &IslandSettings::storeTileOrder);
-    tileLayout->addWidget(m_tiles);
-    outer->addWidget(tiles);
-    outer->addWidget(FormText::caption(QStringLiteral(
-        "Jede Kachel steht auf der Seite, die rechts genannt ist: Start, Computer, KI oder Werkzeuge. Eine Seite ohne "
-        "eingeschaltete Kachel verschwindet. Ziehen zum Sortieren. In der Insel: Rechtsklick auf eine Kachel für "
-        "Reihenfolge und Breite («Breit» macht sie 312 px breit), oder «Kacheln anordnen» zum Ziehen. Jede Kachel "
-        "arbeitet nur, solange sie eingeschaltet ist.")));
-    outer->addWidget(cameraSection(prefs, MirrorCamera::shared()));
-    outer->addWidget(new ShortcutButtonsSettings(prefs, [] { return ShortcutRunner::available(); }));
-    outer->addWidget(sections.weather);
 }
 
 void IslandSettings::storeTileOrder()

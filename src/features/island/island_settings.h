@@ -8,6 +8,7 @@ QUELLIX_EXPORT_BEGIN
 
 class IslandNavigationSettings;
 class Prefs;
+class QGroupBox;
 class QListWidget;
 
 /// The pane of the page "Insel": the navigation settings, how the island
@@ -32,6 +33,14 @@ public:
     QWidget* calendarSection() const { return m_calendars; }
 
 private:
+    /// A switch per island behaviour.
+    QGroupBox* buildBehaviourBox();
+    /// The tile list in its group.
+    QGroupBox* buildTilesBox();
+    /// A checkable, draggable row per tile, in the stored order.
+    void buildTileList();
+    /// Switching a row stores the tiles shown; dragging one stores the order.
+    void followTileList();
     void storeTileOrder();
 
     Prefs& m_prefs;

@@ -53,7 +53,21 @@ KeepAwakeRulesSettings::KeepAwakeRulesSettings(KeepAwakeRulesService& service, S
 {
     setObjectName(QStringLiteral("keepAwakeRulesSettings"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildTimerBox());
+    layout->addWidget(buildRulesBox());
+    layout->addStretch(1);
 
+    for (auto signal : {&KeepAwakeRulesService::runningChanged, &KeepAwakeRulesService::activeChanged,
+                        &KeepAwakeRulesService::manualUntilChanged, &KeepAwakeRulesService::reasonChanged,
+                        &KeepAwakeRulesService::errorChanged})
+        connect(&m_service, signal, this, &KeepAwakeRulesSettings::refreshTimer);
+    connect(&m_prefs, &P::awakeAppsChanged, this, &KeepAwakeRulesSettings::rebuildApps);
+    refreshTimer();
+    rebuildApps();
+}
+
+QGroupBox* KeepAwakeRulesSettings::buildTimerBox()
+{
     auto* timer = new QGroupBox(QStringLiteral("Timer"));
     auto* timerLayout = new QVBoxLayout(timer);
     auto* form = new QFormLayout;
@@ -69,14 +83,28 @@ KeepAwakeRulesSettings::KeepAwakeRulesSettings(KeepAwakeRulesService& service, S
     m_minutes->setValue(defaultMinutes);
     m_minutes->setSuffix(QStringLiteral(" Minuten"));
     timerLayout->addWidget(m_minutes, 0, Qt::AlignLeft);
+    timerLayout->addLayout(buildTimerButtons());
 
+    auto* untilForm = new QFormLayout;
+    m_untilLabel = FormText::plain(QStringLiteral("Bis"));
+    m_until = FormText::plain(QString());
+    m_until->setObjectName(QStringLiteral("until"));
+    untilForm->addRow(m_untilLabel, m_until);
+    timerLayout->addLayout(untilForm);
+    m_error = FormText::failure(QString());
+    m_error->setObjectName(QStringLiteral("error"));
+    timerLayout->addWidget(m_error);
+    return timer;
+}
+
+QHBoxLayout* KeepAwakeRulesSettings::buildTimerButtons()
+{
     auto* buttons = new QHBoxLayout;
     m_start = new QPushButton(QStringLiteral("Wachhalten starten"));
     m_stop = new QPushButton(QStringLiteral("Timer stoppen"));
     buttons->addWidget(m_start);
     buttons->addWidget(m_stop);
     buttons->addStretch(1);
-    timerLayout->addLayout(buttons);
     ControlAction::onClick(m_start, [this] {
         if (!m_service.running())
             return;
@@ -88,18 +116,11 @@ KeepAwakeRulesSettings::KeepAwakeRulesSettings(KeepAwakeRulesService& service, S
         m_service.setManualUntil(std::nullopt);
         m_service.refresh();
     });
+    return buttons;
+}
 
-    auto* untilForm = new QFormLayout;
-    m_untilLabel = FormText::plain(QStringLiteral("Bis"));
-    m_until = FormText::plain(QString());
-    m_until->setObjectName(QStringLiteral("until"));
-    untilForm->addRow(m_untilLabel, m_until);
-    timerLayout->addLayout(untilForm);
-    m_error = FormText::failure(QString());
-    m_error->setObjectName(QStringLiteral("error"));
-    timerLayout->addWidget(m_error);
-    layout->addWidget(timer);
-
+QGroupBox* KeepAwakeRulesSettings::buildRulesBox()
+{
     auto* rules = new QGroupBox(QStringLiteral("Automatische Regeln"));
     auto* rulesLayout = new QVBoxLayout(rules);
     for (const Rule& r : kRules) {
@@ -128,16 +149,7 @@ KeepAwakeRulesSettings::KeepAwakeRulesSettings(KeepAwakeRulesService& service, S
     rulesLayout->addWidget(FormText::caption(QStringLiteral(
         "Eine passende Regel genügt. Beim Ausschalten wird nur die eigene Wachhalte-Sperre freigegeben. "
         "Geschlossener Deckel, manueller Ruhezustand und kritischer Akkustand werden nicht umgangen.")));
-    layout->addWidget(rules);
-    layout->addStretch(1);
-
-    for (auto signal : {&KeepAwakeRulesService::runningChanged, &KeepAwakeRulesService::activeChanged,
-                        &KeepAwakeRulesService::manualUntilChanged, &KeepAwakeRulesService::reasonChanged,
-                        &KeepAwakeRulesService::errorChanged})
-        connect(&m_service, signal, this, &KeepAwakeRulesSettings::refreshTimer);
-    connect(&m_prefs, &P::awakeAppsChanged, this, &KeepAwakeRulesSettings::rebuildApps);
-    refreshTimer();
-    rebuildApps();
+    return rules;
 }
 
 void KeepAwakeRulesSettings::refreshTimer()

@@ -11,6 +11,8 @@ QUELLIX_EXPORT_BEGIN
 
 class KeepAwakeRulesService;
 class Prefs;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -42,6 +44,12 @@ public:
     static std::optional<QString> chooseInstalledApp(QWidget* parent);
 
 private:
+    /// The status, the minutes, start and stop, until when, and what went wrong.
+    QGroupBox* buildTimerBox();
+    /// "Wachhalten starten" and "Timer stoppen".
+    QHBoxLayout* buildTimerButtons();
+    /// The automatic rules, the applications and the button adding one.
+    QGroupBox* buildRulesBox();
     void refreshTimer();
     void rebuildApps();
 

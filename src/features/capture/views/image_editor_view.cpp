@@ -148,7 +148,18 @@ ImageEditorView::ImageEditorView(Dialogs& dialogs, QWidget* parent) : QWidget(pa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
+    column->addLayout(buildToolbar());
+    column->addLayout(buildMarkRow());
+    column->addWidget(buildArea(), 1);
+    m_messageLabel = FormText::caption(QString());
+    column->addWidget(m_messageLabel);
+    column->addWidget(FormText::caption(
+        QStringLiteral("Schwärzen exportiert schwarze Pixel. Das Original bleibt bestehen. Prüfe die Vorschau, bevor du das Bild weitergibst.")));
+    refresh();
+}
 
+QHBoxLayout* ImageEditorView::buildToolbar()
+{
     auto* tools = new QHBoxLayout;
     auto* openButton = new QPushButton(QStringLiteral("Bild öffnen…"));
     tools->addWidget(openButton);
@@ -169,8 +180,16 @@ ImageEditorView::ImageEditorView(Dialogs& dialogs, QWidget* parent) : QWidget(pa
     tools->addWidget(m_render);
     tools->addWidget(m_save);
     tools->addStretch(1);
-    column->addLayout(tools);
+    connect(openButton, &QPushButton::clicked, this, &ImageEditorView::choose);
+    connect(m_undo, &QPushButton::clicked, this, &ImageEditorView::undo);
+    connect(m_render, &QPushButton::clicked, this, &ImageEditorView::render);
+    connect(m_save, &QPushButton::clicked, this, &ImageEditorView::save);
+    connect(m_modes, &QButtonGroup::idClicked, this, [this](int which) { setMode(which == 1 ? Mode::crop : Mode::redact); });
+    return tools;
+}
 
+QHBoxLayout* ImageEditorView::buildMarkRow()
+{
     auto* second = new QHBoxLayout;
     second->addWidget(new QLabel(QStringLiteral("Wasserzeichen")));
     m_watermark = new QLineEdit;
@@ -181,9 +200,21 @@ ImageEditorView::ImageEditorView(Dialogs& dialogs, QWidget* parent) : QWidget(pa
     m_padding->setPrefix(QStringLiteral("Rand "));
     m_padding->setSuffix(QStringLiteral(" px"));
     second->addWidget(m_padding);
-    column->addLayout(second);
+    connect(m_watermark, &QLineEdit::textEdited, this, [this](const QString& text) { m_plan.watermark = text; });
+    connect(m_padding, &QSpinBox::valueChanged, this, [this](int value) { m_plan.padding = value; });
+    return second;
+}
 
+QStackedWidget* ImageEditorView::buildArea()
+{
     m_area = new QStackedWidget;
+    m_area->addWidget(buildEmptyPage());
+    m_area->addWidget(buildEditingPage());
+    return m_area;
+}
+
+QWidget* ImageEditorView::buildEmptyPage()
+{
     auto* empty = new QWidget;
     auto* e = new QVBoxLayout(empty);
     e->addStretch(1);
@@ -198,7 +229,11 @@ ImageEditorView::ImageEditorView(Dialogs& dialogs, QWidget* parent) : QWidget(pa
     description->setAlignment(Qt::AlignHCenter);
     e->addWidget(description);
     e->addStretch(1);
-    m_area->addWidget(empty);
+    return empty;
+}
+
+QWidget* ImageEditorView::buildEditingPage()
+{
     auto* editing = new QWidget;
     auto* ed = new QVBoxLayout(editing);
     ed->setContentsMargins(0, 0, 0, 0);
@@ -207,26 +242,11 @@ ImageEditorView::ImageEditorView(Dialogs& dialogs, QWidget* parent) : QWidget(pa
     ed->addWidget(m_canvas, 1);
     m_backToOriginal = new QPushButton(QStringLiteral("Original weiter bearbeiten"));
     ed->addWidget(m_backToOriginal, 0, Qt::AlignHCenter);
-    m_area->addWidget(editing);
-    column->addWidget(m_area, 1);
-
-    m_messageLabel = FormText::caption(QString());
-    column->addWidget(m_messageLabel);
-    column->addWidget(FormText::caption(
-        QStringLiteral("Schwärzen exportiert schwarze Pixel. Das Original bleibt bestehen. Prüfe die Vorschau, bevor du das Bild weitergibst.")));
-
-    connect(openButton, &QPushButton::clicked, this, &ImageEditorView::choose);
-    connect(m_undo, &QPushButton::clicked, this, &ImageEditorView::undo);
-    connect(m_render, &QPushButton::clicked, this, &ImageEditorView::render);
-    connect(m_save, &QPushButton::clicked, this, &ImageEditorView::save);
-    connect(m_modes, &QButtonGroup::idClicked, this, [this](int which) { setMode(which == 1 ? Mode::crop : Mode::redact); });
-    connect(m_watermark, &QLineEdit::textEdited, this, [this](const QString& text) { m_plan.watermark = text; });
-    connect(m_padding, &QSpinBox::valueChanged, this, [this](int value) { m_plan.padding = value; });
     connect(m_backToOriginal, &QPushButton::clicked, this, [this] {
         m_preview = QImage();
         refresh();
     });
-    refresh();
+    return editing;
 }
 
 QString ImageEditorView::proposedName(const QString& source)

@@ -12,6 +12,7 @@
 QUELLIX_EXPORT_BEGIN
 
 class QButtonGroup;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -66,6 +67,15 @@ Q_SIGNALS:
     void changed();
 
 private:
+    /// Open, the drag modes, undo, preview and save.
+    QHBoxLayout* buildToolbar();
+    /// The watermark's text and the border's width.
+    QHBoxLayout* buildMarkRow();
+    /// The empty page until an image is open, then the canvas.
+    QStackedWidget* buildArea();
+    QWidget* buildEmptyPage();
+    /// The canvas and the way back from the preview to the original.
+    QWidget* buildEditingPage();
     void refresh();
     void setMessage(const QString& message);
 

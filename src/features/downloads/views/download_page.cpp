@@ -44,6 +44,17 @@ QPushButton* textButton(const QString& text, QWidget* parent)
     return b;
 }
 
+/// A card's column: a widget filling the card, its items `spacing` apart.
+QVBoxLayout* cardColumn(int spacing)
+{
+    auto* content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* c = new QVBoxLayout(content);
+    c->setContentsMargins(0, 0, 0, 0);
+    c->setSpacing(spacing);
+    return c;
+}
+
 QString folderName()
 {
     return QFileInfo(QDir::cleanPath(Downloads::folder())).fileName();
@@ -59,90 +70,8 @@ DownloadPage::DownloadPage(Downloads& downloads, Prefs& prefs, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     row->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-
-    auto* input = new IslandCard(inputWidth, cardHeight, this);
-    input->setObjectName(QStringLiteral("inputCard"));
-    {
-        auto* content = new QWidget;
-        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        auto* c = new QVBoxLayout(content);
-        c->setContentsMargins(0, 0, 0, 0);
-        c->setSpacing(8);
-        c->addWidget(new CardHeader(QStringLiteral("Aus Link laden"), QStringLiteral("arrow.down.circle"), content));
-        auto* fieldRow = new QHBoxLayout;
-        fieldRow->setSpacing(4);
-        m_field = new QLineEdit(content);
-        m_field->setObjectName(QStringLiteral("linkField"));
-        m_field->setPlaceholderText(QStringLiteral("Link einfügen"));
-        m_field->setAccessibleName(QStringLiteral("Link"));
-        m_field->setFont(TypeStyle::islandBody());
-        m_field->setFrame(false);
-        m_field->setTextMargins(8, 4, 8, 4);
-        const IslandPalette palette = islandPalette();
-        m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 6px; }")
-                                   .arg(palette.field.name(QColor::HexArgb), palette.primaryText.name(QColor::HexArgb)));
-        connect(m_field, &QLineEdit::returnPressed, this, &DownloadPage::load);
-        connect(m_field, &QLineEdit::textChanged, this, &DownloadPage::refreshInput);
-        fieldRow->addWidget(m_field, 1);
-        auto* paste = new IslandIconButton(QStringLiteral("doc.on.clipboard"),
-                                           QStringLiteral("Link aus der Zwischenablage einfügen"), 24, false, content);
-        paste->setObjectName(QStringLiteral("paste"));
-        paste->setToolTip(paste->label());
-        ControlAction::onClick(paste, [this] {
-            Downloads::readClipboardLink(this, [this](const std::optional<QUrl>& link, const QString& why) {
-                if (link)
-                    m_field->setText(link->toString());
-                else
-                    Toasts::show(Toast(QStringLiteral("link"), why, true), 5);
-            });
-        });
-        fieldRow->addWidget(paste);
-        c->addLayout(fieldRow);
-        m_chips = new QHBoxLayout;
-        m_chips->setSpacing(4);
-        c->addLayout(m_chips);
-        m_hint = ContentStyle::text(QString(), TypeStyle::islandMicro(), Role::tertiary, content);
-        m_hint->setObjectName(QStringLiteral("hint"));
-        m_hint->setWordWrap(true);
-        c->addWidget(m_hint);
-        c->addStretch(1);
-        auto* note = ContentStyle::text(
-            QStringLiteral("Nur eigene oder freigegebene Inhalte laden. Kopiergeschütztes (DRM) lädt Quellix nicht."),
-            TypeStyle::islandMicro(), Role::tertiary, content);
-        note->setWordWrap(true);
-        c->addWidget(note);
-        input->setContent(content);
-    }
-    row->addWidget(input);
-
-    auto* list = new IslandCard(pageWidth - inputWidth - 8, cardHeight, this);
-    list->setObjectName(QStringLiteral("listCard"));
-    {
-        auto* content = new QWidget;
-        content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        auto* c = new QVBoxLayout(content);
-        c->setContentsMargins(0, 0, 0, 0);
-        c->setSpacing(4);
-        auto* header = new QHBoxLayout;
-        header->addWidget(new CardHeader(QStringLiteral("Zuletzt"), QStringLiteral("clock.arrow.circlepath"), content));
-        header->addStretch(1);
-        auto* open = textButton(QStringLiteral("Ordner"), content);
-        ControlAction::onClick(open, [] { DesktopOpen::open(QUrl::fromLocalFile(Downloads::folder())); });
-        header->addWidget(open);
-        m_clear = textButton(QStringLiteral("Leeren"), content);
-        ControlAction::onClick(m_clear, [this] { m_downloads.clearFinished(); });
-        header->addWidget(m_clear);
-        c->addLayout(header);
-        m_listBody = new QWidget(content);
-        m_list = new QVBoxLayout(m_listBody);
-        m_list->setContentsMargins(0, 0, 0, 0);
-        m_list->setSpacing(4);
-        c->addWidget(m_listBody, 1);
-        list->setContent(content);
-        // The folder button names the folder as it is when the pointer is there.
-        open->setToolTip(QStringLiteral("«") + Downloads::folder() + QStringLiteral("» im Dateimanager öffnen"));
-    }
-    row->addWidget(list);
+    row->addWidget(buildInputCard());
+    row->addWidget(buildListCard());
 
     connect(&m_downloads, &Downloads::itemsChanged, this, &DownloadPage::rebuildList);
     connect(&m_downloads, &Downloads::toolsChanged, this, &DownloadPage::refreshInput);
@@ -150,6 +79,91 @@ DownloadPage::DownloadPage(Downloads& downloads, Prefs& prefs, QWidget* parent)
     connect(&m_prefs, &Prefs::downloadAudioChanged, this, &DownloadPage::rebuildChips);
     rebuildChips();
     rebuildList();
+}
+
+IslandCard* DownloadPage::buildInputCard()
+{
+    auto* input = new IslandCard(inputWidth, cardHeight, this);
+    input->setObjectName(QStringLiteral("inputCard"));
+    QVBoxLayout* c = cardColumn(8);
+    QWidget* content = c->parentWidget();
+    c->addWidget(new CardHeader(QStringLiteral("Aus Link laden"), QStringLiteral("arrow.down.circle"), content));
+    c->addLayout(buildLinkRow(content));
+    m_chips = new QHBoxLayout;
+    m_chips->setSpacing(4);
+    c->addLayout(m_chips);
+    m_hint = ContentStyle::text(QString(), TypeStyle::islandMicro(), Role::tertiary, content);
+    m_hint->setObjectName(QStringLiteral("hint"));
+    m_hint->setWordWrap(true);
+    c->addWidget(m_hint);
+    c->addStretch(1);
+    auto* note = ContentStyle::text(
+        QStringLiteral("Nur eigene oder freigegebene Inhalte laden. Kopiergeschütztes (DRM) lädt Quellix nicht."),
+        TypeStyle::islandMicro(), Role::tertiary, content);
+    note->setWordWrap(true);
+    c->addWidget(note);
+    input->setContent(content);
+    return input;
+}
+
+QHBoxLayout* DownloadPage::buildLinkRow(QWidget* content)
+{
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->setSpacing(4);
+    m_field = new QLineEdit(content);
+    m_field->setObjectName(QStringLiteral("linkField"));
+    m_field->setPlaceholderText(QStringLiteral("Link einfügen"));
+    m_field->setAccessibleName(QStringLiteral("Link"));
+    m_field->setFont(TypeStyle::islandBody());
+    m_field->setFrame(false);
+    m_field->setTextMargins(8, 4, 8, 4);
+    const IslandPalette palette = islandPalette();
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border-radius: 6px; }")
+                               .arg(palette.field.name(QColor::HexArgb), palette.primaryText.name(QColor::HexArgb)));
+    connect(m_field, &QLineEdit::returnPressed, this, &DownloadPage::load);
+    connect(m_field, &QLineEdit::textChanged, this, &DownloadPage::refreshInput);
+    fieldRow->addWidget(m_field, 1);
+    auto* paste = new IslandIconButton(QStringLiteral("doc.on.clipboard"),
+                                       QStringLiteral("Link aus der Zwischenablage einfügen"), 24, false, content);
+    paste->setObjectName(QStringLiteral("paste"));
+    paste->setToolTip(paste->label());
+    ControlAction::onClick(paste, [this] {
+        Downloads::readClipboardLink(this, [this](const std::optional<QUrl>& link, const QString& why) {
+            if (link)
+                m_field->setText(link->toString());
+            else
+                Toasts::show(Toast(QStringLiteral("link"), why, true), 5);
+        });
+    });
+    fieldRow->addWidget(paste);
+    return fieldRow;
+}
+
+IslandCard* DownloadPage::buildListCard()
+{
+    auto* list = new IslandCard(pageWidth - inputWidth - 8, cardHeight, this);
+    list->setObjectName(QStringLiteral("listCard"));
+    QVBoxLayout* c = cardColumn(4);
+    QWidget* content = c->parentWidget();
+    auto* header = new QHBoxLayout;
+    header->addWidget(new CardHeader(QStringLiteral("Zuletzt"), QStringLiteral("clock.arrow.circlepath"), content));
+    header->addStretch(1);
+    auto* open = textButton(QStringLiteral("Ordner"), content);
+    ControlAction::onClick(open, [] { DesktopOpen::open(QUrl::fromLocalFile(Downloads::folder())); });
+    header->addWidget(open);
+    m_clear = textButton(QStringLiteral("Leeren"), content);
+    ControlAction::onClick(m_clear, [this] { m_downloads.clearFinished(); });
+    header->addWidget(m_clear);
+    c->addLayout(header);
+    m_listBody = new QWidget(content);
+    m_list = new QVBoxLayout(m_listBody);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(4);
+    c->addWidget(m_listBody, 1);
+    list->setContent(content);
+    // The folder button names the folder as it is when the pointer is there.
+    open->setToolTip(QStringLiteral("«") + Downloads::folder() + QStringLiteral("» im Dateimanager öffnen"));
+    return list;
 }
 
 void DownloadPage::showEvent(QShowEvent* event)

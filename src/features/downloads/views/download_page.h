@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class IslandCard;
 class IslandPillButton;
 
 /// The island's download page: the input card "Aus Link laden" (link field,
@@ -39,6 +40,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    /// "Aus Link laden": the link row, the format chips, the hint and the note.
+    IslandCard* buildInputCard();
+    /// The link field and the paste button.
+    QHBoxLayout* buildLinkRow(QWidget* content);
+    /// "Zuletzt": the folder and clear buttons over the newest downloads.
+    IslandCard* buildListCard();
     void rebuildChips();
     void refreshInput();
     void rebuildList();

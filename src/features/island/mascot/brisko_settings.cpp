@@ -25,7 +25,17 @@ BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& s
 {
     setObjectName(QStringLiteral("briskoSettings"));
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildMainBox());
+    layout->addWidget(buildVoiceBox());
+    layout->addWidget(buildWakeBox());
+    layout->addWidget(buildResetButton(), 0, Qt::AlignLeft);
+    layout->addStretch();
+    followSwitches();
+    refresh();
+}
 
+QGroupBox* BriskoSettings::buildMainBox()
+{
     auto* main = new QGroupBox(QStringLiteral("Brisko"), this);
     auto* mainLayout = new QVBoxLayout(main);
     m_shown = new QCheckBox(QStringLiteral("Brisko an der Insel zeigen"), main);
@@ -37,8 +47,11 @@ BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& s
     mainLayout->addWidget(FormText::caption(QStringLiteral(
         "Aus: Hinweise nur als Text. Ein: Brisko sagt, wenn Claude fertig ist oder fragt, und wenn Dateien zum "
         "Umwandeln bereitliegen. Tempo: Einstellungen › Assistent.")));
-    layout->addWidget(main);
+    return main;
+}
 
+QGroupBox* BriskoSettings::buildVoiceBox()
+{
     auto* voiceBox = new QGroupBox(QStringLiteral("Brisko-Stimme"), this);
     auto* voiceLayout = new QVBoxLayout(voiceBox);
     m_sounds_ = new QCheckBox(QStringLiteral("Eigene Geräusche beim Antippen und Ziehen"), voiceBox);
@@ -59,34 +72,38 @@ BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& s
     voiceLayout->addLayout(row);
     voiceLayout->addWidget(FormText::caption(
         QStringLiteral("Drei kurze Rufe, die Quellix selbst erzeugt: kein Systemklang, keine fremde Datei.")));
-    layout->addWidget(voiceBox);
+    return voiceBox;
+}
 
-    {
-        m_wakeBox = new QGroupBox(QStringLiteral("Hey Brisko · Beta"), this);
-        auto* wakeLayout = new QVBoxLayout(m_wakeBox);
-        m_hey = new QCheckBox(QStringLiteral("Mit «Hey Brisko» zuhören (Beta)"), m_wakeBox);
-        m_hey->setObjectName(QStringLiteral("heyBrisko"));
-        m_wakeState = FormText::plain(QString(), m_wakeBox);
-        m_wakeState->setObjectName(QStringLiteral("wakeState"));
-        wakeLayout->addWidget(m_hey);
-        wakeLayout->addWidget(m_wakeState);
-        wakeLayout->addWidget(FormText::caption(QStringLiteral(
-            "Beta: lokale Spracherkennung. Unklare Aussprache kann danebengehen. Wenn es klappt, öffnet sich die "
-            "Insel, Brisko piepst, sagt «Ja?» und «Frag mich…» erscheint. Braucht das Mikrofon. Der Ton wird nicht "
-            "gespeichert.")));
-        layout->addWidget(m_wakeBox);
-        connect(m_hey, &QCheckBox::toggled, this, [this](bool on) {
-            if (on == m_prefs.mascotHeyBrisko())
-                return;
-            m_prefs.setMascotHeyBrisko(on);
-            m_wake.update();
-            if (on)
-                m_wake.announce();
-        });
-        m_wake.watch(this, [this] { refresh(); });
-        connect(&m_prefs, &Prefs::mascotHeyBriskoChanged, this, &BriskoSettings::refresh);
-    }
+QGroupBox* BriskoSettings::buildWakeBox()
+{
+    m_wakeBox = new QGroupBox(QStringLiteral("Hey Brisko · Beta"), this);
+    auto* wakeLayout = new QVBoxLayout(m_wakeBox);
+    m_hey = new QCheckBox(QStringLiteral("Mit «Hey Brisko» zuhören (Beta)"), m_wakeBox);
+    m_hey->setObjectName(QStringLiteral("heyBrisko"));
+    m_wakeState = FormText::plain(QString(), m_wakeBox);
+    m_wakeState->setObjectName(QStringLiteral("wakeState"));
+    wakeLayout->addWidget(m_hey);
+    wakeLayout->addWidget(m_wakeState);
+    wakeLayout->addWidget(FormText::caption(QStringLiteral(
+        "Beta: lokale Spracherkennung. Unklare Aussprache kann danebengehen. Wenn es klappt, öffnet sich die "
+        "Insel, Brisko piepst, sagt «Ja?» und «Frag mich…» erscheint. Braucht das Mikrofon. Der Ton wird nicht "
+        "gespeichert.")));
+    connect(m_hey, &QCheckBox::toggled, this, [this](bool on) {
+        if (on == m_prefs.mascotHeyBrisko())
+            return;
+        m_prefs.setMascotHeyBrisko(on);
+        m_wake.update();
+        if (on)
+            m_wake.announce();
+    });
+    m_wake.watch(this, [this] { refresh(); });
+    connect(&m_prefs, &Prefs::mascotHeyBriskoChanged, this, &BriskoSettings::refresh);
+    return m_wakeBox;
+}
 
+QPushButton* BriskoSettings::buildResetButton()
+{
     m_reset = new QPushButton(QStringLiteral("Position zurücksetzen"), this);
     m_reset->setObjectName(QStringLiteral("resetPosition"));
     m_reset->setFlat(true);
@@ -94,9 +111,11 @@ BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& s
         m_prefs.setMascotX(HangingRules::defaultX);
         m_prefs.setMascotY(HangingRules::defaultY);
     });
-    layout->addWidget(m_reset, 0, Qt::AlignLeft);
-    layout->addStretch();
+    return m_reset;
+}
 
+void BriskoSettings::followSwitches()
+{
     // Handlers run for the user's changes only: the toggles ignore values
     // the settings already hold.
     connect(m_shown, &QCheckBox::toggled, this, [this](bool on) {
@@ -120,7 +139,6 @@ BriskoSettings::BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& s
     connect(m_sounds_, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setMascotPlaySounds(on); });
     for (auto signal : {&Prefs::mascotChanged, &Prefs::mascotSpeaksChanged, &Prefs::mascotPlaySoundsChanged})
         connect(&m_prefs, signal, this, &BriskoSettings::refresh);
-    refresh();
 }
 
 void BriskoSettings::refresh()

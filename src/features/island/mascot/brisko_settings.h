@@ -28,6 +28,15 @@ public:
     BriskoSettings(Prefs& prefs, BriskoVoice& voice, BriskoSounds& sounds, MascotWake& wake, QWidget* parent = nullptr);
 
 private:
+    /// Show the mascot, let it speak.
+    QGroupBox* buildMainBox();
+    /// The cries' switch and a button playing each cry.
+    QGroupBox* buildVoiceBox();
+    /// Listening for "Hey Brisko" and what the listener is doing.
+    QGroupBox* buildWakeBox();
+    QPushButton* buildResetButton();
+    /// The switches write the settings; the settings' changes show on them.
+    void followSwitches();
     void refresh();
 
     Prefs& m_prefs;

@@ -69,12 +69,13 @@ private:
     NowPlaying& m_music;
 };
 
-QHBoxLayout* row(int spacing)
+/// The layout without margins, its items `spacing` apart.
+template <typename Layout>
+Layout* tight(Layout* layout, int spacing)
 {
-    auto* r = new QHBoxLayout;
-    r->setContentsMargins(0, 0, 0, 0);
-    r->setSpacing(spacing);
-    return r;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
 }
 
 } // namespace
@@ -88,18 +89,31 @@ NowPlayingTile::NowPlayingTile(NowPlaying& music, QWidget* parent) : QWidget(par
     m_card = findChild<IslandCard*>();
     m_pages = new QStackedLayout;
     column->addLayout(m_pages);
+    m_pages->addWidget(buildTrackPage(content));
+    m_pages->addWidget(buildIdlePage(content));
 
-    // With a track.
+    m_lyricTimer = ticker(500, &NowPlayingTile::refreshLyric);
+    m_progressTimer = ticker(1000, &NowPlayingTile::refreshProgress);
+    followMusic();
+    refresh();
+    refreshCover();
+    refreshUpcoming();
+}
+
+QWidget* NowPlayingTile::buildTrackPage(QWidget* content)
+{
     m_trackPage = new QWidget(content);
-    auto* track = new QHBoxLayout(m_trackPage);
-    track->setContentsMargins(0, 0, 0, 0);
-    track->setSpacing(12);
+    auto* track = tight(new QHBoxLayout(m_trackPage), 12);
     track->setAlignment(Qt::AlignTop);
     m_cover = new CoverView(m_music, m_trackPage);
     track->addWidget(m_cover, 0, Qt::AlignTop);
-    auto* info = new QVBoxLayout;
-    info->setContentsMargins(0, 0, 0, 0);
-    info->setSpacing(2);
+    track->addLayout(buildTrackInfo(), 1);
+    return m_trackPage;
+}
+
+QVBoxLayout* NowPlayingTile::buildTrackInfo()
+{
+    auto* info = tight(new QVBoxLayout, 2);
     m_title = ContentStyle::elided(QString(), TypeStyle::islandTitle(), Role::primary, 1);
     m_title->setObjectName(QStringLiteral("title"));
     m_subtitle = ContentStyle::elided(QString(), TypeStyle::islandCaption(), Role::secondary, 1);
@@ -112,8 +126,18 @@ NowPlayingTile::NowPlayingTile(NowPlaying& music, QWidget* parent) : QWidget(par
     info->addWidget(m_subtitle);
     info->addWidget(m_lyric);
     info->addStretch(1);
+    info->addLayout(buildControls());
+    info->addStretch(1);
+    info->addLayout(buildProgress());
+    m_upcoming = ContentStyle::elided(QString(), TypeStyle::islandMicro(), Role::tertiary, 1);
+    m_upcoming->setObjectName(QStringLiteral("upcoming"));
+    info->addWidget(m_upcoming);
+    return info;
+}
 
-    auto* controls = row(8);
+QHBoxLayout* NowPlayingTile::buildControls()
+{
+    auto* controls = tight(new QHBoxLayout, 8);
     controls->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     auto* back = new IslandIconButton(QStringLiteral("backward.fill"), QStringLiteral("Zurück"), 28, false);
     back->setObjectName(QStringLiteral("previous"));
@@ -127,10 +151,12 @@ NowPlayingTile::NowPlayingTile(NowPlaying& music, QWidget* parent) : QWidget(par
     controls->addWidget(back);
     controls->addWidget(m_playPause);
     controls->addWidget(forward);
-    info->addLayout(controls);
-    info->addStretch(1);
+    return controls;
+}
 
-    auto* progress = row(8);
+QHBoxLayout* NowPlayingTile::buildProgress()
+{
+    auto* progress = tight(new QHBoxLayout, 8);
     m_elapsed = ContentStyle::text(QString(), TypeStyle::islandMicroNumber(), Role::tertiary);
     m_elapsed->setObjectName(QStringLiteral("elapsed"));
     m_bar = new IslandBar;
@@ -139,18 +165,13 @@ NowPlayingTile::NowPlayingTile(NowPlaying& music, QWidget* parent) : QWidget(par
     progress->addWidget(m_elapsed);
     progress->addWidget(m_bar, 1, Qt::AlignVCenter);
     progress->addWidget(m_remaining);
-    info->addLayout(progress);
-    m_upcoming = ContentStyle::elided(QString(), TypeStyle::islandMicro(), Role::tertiary, 1);
-    m_upcoming->setObjectName(QStringLiteral("upcoming"));
-    info->addWidget(m_upcoming);
-    track->addLayout(info, 1);
-    m_pages->addWidget(m_trackPage);
+    return progress;
+}
 
-    // Without a track.
+QWidget* NowPlayingTile::buildIdlePage(QWidget* content)
+{
     m_idlePage = new QWidget(content);
-    auto* idle = new QVBoxLayout(m_idlePage);
-    idle->setContentsMargins(0, 0, 0, 0);
-    idle->setSpacing(8);
+    auto* idle = tight(new QVBoxLayout(m_idlePage), 8);
     idle->addWidget(new CardHeader(QStringLiteral("Musik"), QStringLiteral("music.note"), m_idlePage));
     idle->addStretch(1);
     auto* nothing = ContentStyle::text(QStringLiteral("Nichts läuft gerade"), TypeStyle::islandBody(), Role::secondary);
@@ -158,15 +179,19 @@ NowPlayingTile::NowPlayingTile(NowPlaying& music, QWidget* parent) : QWidget(par
     idle->addWidget(nothing);
     idle->addWidget(ContentStyle::text(QStringLiteral("Spotify oder einen anderen Player starten"),
                                        TypeStyle::islandCaption(), Role::tertiary));
-    m_pages->addWidget(m_idlePage);
+    return m_idlePage;
+}
 
-    m_lyricTimer = new QTimer(this);
-    m_lyricTimer->setInterval(500);
-    connect(m_lyricTimer, &QTimer::timeout, this, &NowPlayingTile::refreshLyric);
-    m_progressTimer = new QTimer(this);
-    m_progressTimer->setInterval(1000);
-    connect(m_progressTimer, &QTimer::timeout, this, &NowPlayingTile::refreshProgress);
+QTimer* NowPlayingTile::ticker(int interval, void (NowPlayingTile::*tick)())
+{
+    auto* timer = new QTimer(this);
+    timer->setInterval(interval);
+    connect(timer, &QTimer::timeout, this, tick);
+    return timer;
+}
 
+void NowPlayingTile::followMusic()
+{
     connect(&m_music, &NowPlaying::trackChanged, this, &NowPlayingTile::refresh);
     connect(&m_music, &NowPlaying::isPlayingChanged, this, &NowPlayingTile::refresh);
     connect(&m_music, &NowPlaying::coverChanged, this, &NowPlayingTile::refreshCover);
@@ -176,9 +201,6 @@ NowPlayingTile::NowPlayingTile(NowPlaying& music, QWidget* parent) : QWidget(par
         refresh();
         refreshCover();
     });
-    refresh();
-    refreshCover();
-    refreshUpcoming();
 }
 
 QString NowPlayingTile::upcomingLine(const QStringList& upcoming)

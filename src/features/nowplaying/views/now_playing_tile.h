@@ -10,9 +10,11 @@ class IslandBar;
 class IslandCard;
 class IslandIconButton;
 class NowPlaying;
+class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
 class QTimer;
+class QVBoxLayout;
 
 /// The island's music tile: cover, title and artist, the current lyric line,
 /// back, play/pause and forward, and the progress with elapsed and remaining
@@ -36,6 +38,20 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    /// Cover, title, subtitle, lyric, the buttons, the progress and the next tracks.
+    QWidget* buildTrackPage(QWidget* content);
+    /// The column beside the cover.
+    QVBoxLayout* buildTrackInfo();
+    /// Back, play/pause and forward.
+    QHBoxLayout* buildControls();
+    /// Elapsed time, the bar and the remaining time.
+    QHBoxLayout* buildProgress();
+    /// The hint shown without a track.
+    QWidget* buildIdlePage(QWidget* content);
+    /// A timer of this tile calling `tick` every `interval` milliseconds once started.
+    QTimer* ticker(int interval, void (NowPlayingTile::*tick)());
+    /// The tile follows the track, the cover, the lyrics, the next tracks and the palette.
+    void followMusic();
     void refresh();
     void refreshCover();
     void refreshLyric();

@@ -45,25 +45,46 @@ WindowToolListView::WindowToolListView(WindowToolCollection& collection, WindowT
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
-    if (!m_compact) {
-        auto* header = new QHBoxLayout;
-        m_search = new QLineEdit;
-        m_search->setPlaceholderText(QStringLiteral("Apps und Fenster suchen"));
-        m_search->setAccessibleName(QStringLiteral("Apps und Fenster suchen"));
-        m_search->installEventFilter(this);
-        m_thisScreen = new QCheckBox(QStringLiteral("Dieser Bildschirm"));
-        m_refresh = new QToolButton;
-        m_refresh->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::WindowText)));
-        m_refresh->setToolTip(QStringLiteral("Aktualisieren"));
-        m_refresh->setAccessibleName(QStringLiteral("Aktualisieren"));
-        header->addWidget(m_search, 1);
-        header->addWidget(m_thisScreen);
-        header->addWidget(m_refresh);
-        layout->addLayout(header);
-        connect(m_search, &QLineEdit::textEdited, &m_collection, &WindowToolCollection::setQuery);
-        connect(m_thisScreen, &QCheckBox::toggled, &m_collection, &WindowToolCollection::setCurrentDisplayOnly);
-        connect(m_refresh, &QToolButton::clicked, this, [this] { m_collection.reload(); });
-    }
+    if (!m_compact)
+        layout->addLayout(buildHeader());
+    layout->addLayout(buildListAndPreview(), 1);
+    m_empty = FormText::note(QStringLiteral("Keine passenden Apps oder Fenster."));
+    layout->addWidget(m_empty);
+    m_hint = FormText::caption(QStringLiteral("Fensterwerkzeuge brauchen eine X11-Sitzung."));
+    layout->addWidget(m_hint);
+    if (!m_compact)
+        layout->addWidget(buildFooter());
+    setFixedSize(formSize());
+
+    followList();
+    followCollection();
+    rebuild();
+    showPreview();
+}
+
+QHBoxLayout* WindowToolListView::buildHeader()
+{
+    auto* header = new QHBoxLayout;
+    m_search = new QLineEdit;
+    m_search->setPlaceholderText(QStringLiteral("Apps und Fenster suchen"));
+    m_search->setAccessibleName(QStringLiteral("Apps und Fenster suchen"));
+    m_search->installEventFilter(this);
+    m_thisScreen = new QCheckBox(QStringLiteral("Dieser Bildschirm"));
+    m_refresh = new QToolButton;
+    m_refresh->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::WindowText)));
+    m_refresh->setToolTip(QStringLiteral("Aktualisieren"));
+    m_refresh->setAccessibleName(QStringLiteral("Aktualisieren"));
+    header->addWidget(m_search, 1);
+    header->addWidget(m_thisScreen);
+    header->addWidget(m_refresh);
+    connect(m_search, &QLineEdit::textEdited, &m_collection, &WindowToolCollection::setQuery);
+    connect(m_thisScreen, &QCheckBox::toggled, &m_collection, &WindowToolCollection::setCurrentDisplayOnly);
+    connect(m_refresh, &QToolButton::clicked, this, [this] { m_collection.reload(); });
+    return header;
+}
+
+QHBoxLayout* WindowToolListView::buildListAndPreview()
+{
     auto* main = new QHBoxLayout;
     main->setSpacing(12);
     m_list = new QListWidget;
@@ -81,29 +102,29 @@ WindowToolListView::WindowToolListView(WindowToolCollection& collection, WindowT
     m_preview->setTextFormat(Qt::PlainText);
     paneLayout->addWidget(m_preview, 1);
     main->addWidget(m_previewPane);
-    layout->addLayout(main, 1);
-    m_empty = FormText::note(QStringLiteral("Keine passenden Apps oder Fenster."));
-    layout->addWidget(m_empty);
-    m_hint = FormText::caption(QStringLiteral("Fensterwerkzeuge brauchen eine X11-Sitzung."));
-    layout->addWidget(m_hint);
-    if (!m_compact) {
-        m_footer = new QWidget;
-        auto* footer = new QHBoxLayout(m_footer);
-        footer->setContentsMargins(0, 0, 0, 0);
-        m_count = FormText::caption(QString());
-        m_open = new QPushButton(QStringLiteral("Öffnen"));
-        m_open->setDefault(true);
-        footer->addWidget(m_count);
-        footer->addStretch(1);
-        footer->addWidget(m_open);
-        layout->addWidget(m_footer);
-        connect(m_open, &QPushButton::clicked, this, [this] {
-            if (const auto item = m_collection.selected())
-                openItem(*item);
-        });
-    }
-    setFixedSize(formSize());
+    return main;
+}
 
+QWidget* WindowToolListView::buildFooter()
+{
+    m_footer = new QWidget;
+    auto* footer = new QHBoxLayout(m_footer);
+    footer->setContentsMargins(0, 0, 0, 0);
+    m_count = FormText::caption(QString());
+    m_open = new QPushButton(QStringLiteral("Öffnen"));
+    m_open->setDefault(true);
+    footer->addWidget(m_count);
+    footer->addStretch(1);
+    footer->addWidget(m_open);
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        if (const auto item = m_collection.selected())
+            openItem(*item);
+    });
+    return m_footer;
+}
+
+void WindowToolListView::followList()
+{
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* row) {
         if (m_rebuilding || !row)
             return;
@@ -118,6 +139,10 @@ WindowToolListView::WindowToolListView(WindowToolCollection& collection, WindowT
     });
     connect(m_list, &QListWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { showMenu(m_list->itemAt(at), m_list->viewport()->mapToGlobal(at)); });
+}
+
+void WindowToolListView::followCollection()
+{
     connect(&m_collection, &WindowToolCollection::itemsChanged, this, &WindowToolListView::rebuild);
     connect(&m_collection, &WindowToolCollection::filterChanged, this, &WindowToolListView::rebuild);
     connect(&m_collection, &WindowToolCollection::selectionChanged, this, [this] {
@@ -137,8 +162,6 @@ WindowToolListView::WindowToolListView(WindowToolCollection& collection, WindowT
         setFixedSize(formSize());
         showPreview();
     });
-    rebuild();
-    showPreview();
 }
 
 QSize WindowToolListView::formSize() const

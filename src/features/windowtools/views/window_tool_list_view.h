@@ -9,6 +9,7 @@
 QUELLIX_EXPORT_BEGIN
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -43,6 +44,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Search, the display filter and the refresh button (full view only).
+    QHBoxLayout* buildHeader();
+    /// The list and beside it the picture of the selected window.
+    QHBoxLayout* buildListAndPreview();
+    /// The count and "Öffnen" (full view only).
+    QWidget* buildFooter();
+    /// Selecting, double-clicking and the context menu of the rows.
+    void followList();
+    /// The rows, the selection and the picture follow the model.
+    void followCollection();
     void rebuild();
     void showPreview();
     void refreshFooter();
