@@ -127,13 +127,17 @@ class TstUtilitiesX11 final : public QObject {
     /// button, "Server beenden" (the default one).
     void stopAndConfirm(const QString& window, const QPoint& inside, const QColor& background)
     {
-        const qsizetype before = windowsNamed(QStringLiteral("Quellix")).size();
+        const QStringList before = windowsNamed(QStringLiteral("Quellix"));
         clickWhenDrawn(window, inside, background);
-        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before + 1, patience);
-        QTest::qWait(150);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before.size() + 1, patience);
+        QString alert;
+        for (const QString& id : windowsNamed(QStringLiteral("Quellix")))
+            if (!before.contains(id))
+                alert = id;
+        QVERIFY(X11Tools::keyboardWith(alert));
         // «Server beenden» by its key: Return would be «Abbrechen».
         xdotool({QStringLiteral("key"), QStringLiteral("alt+s")});
-        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before.size(), patience);
     }
 
 private Q_SLOTS:
