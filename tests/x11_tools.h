@@ -521,6 +521,27 @@ inline void clickAt(const QPoint& p, int button = 1, int hoverMs = 0)
     xdotool(click);
 }
 
+#ifdef QT_GUI_LIB
+/// The colour the screen shows at the point.
+inline QColor pixelAt(const QPoint& p)
+{
+    return grabScreen(QRect(p, QSize(1, 1))).pixelColor(0, 0);
+}
+
+/// Clicks the spot `inside` the window (from its top left corner) once a
+/// control is drawn there: once the spot differs from the window's
+/// background straight above it at the top edge. False when it never did.
+inline bool clickWhenDrawn(const QString& window, const QPoint& inside)
+{
+    const QPoint at = screenRect(window).topLeft() + inside;
+    const QColor background = pixelAt(screenRect(window).topLeft() + QPoint(inside.x(), 4));
+    if (!waitFor([&] { return pixelAt(at) != background; }))
+        return false;
+    clickAt(at);
+    return true;
+}
+#endif
+
 /// Ends the processes a test started: politely, then by force.
 inline void endAll(std::initializer_list<QProcess*> processes)
 {

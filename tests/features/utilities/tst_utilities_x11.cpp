@@ -30,6 +30,7 @@ namespace {
 
 using X11Tools::clickAt;
 using X11Tools::run;
+using X11Tools::pixelAt;
 using X11Tools::screenRect;
 using X11Tools::waitFor;
 using X11Tools::windowsNamed;
@@ -43,11 +44,6 @@ void xclipCopy(const QByteArray& text)
 QString xclipRead()
 {
     return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-}
-
-QColor pixelAt(const QPoint& p)
-{
-    return QColor(QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixel(0, 0));
 }
 
 /// A server on a low unprivileged port: the list is sorted by port, so it
