@@ -102,7 +102,15 @@ struct TraySession {
 
     /// Opens the tray menu and picks the entry `fromBottom` places above the
     /// last one; false when the menu did not open or did not take the keys.
-    bool pick(int fromBottom)
+    bool pick(int fromBottom) { return pickWith(QStringLiteral("Up"), fromBottom); }
+
+    /// The same with the entry `fromTop` places below the first one.
+    bool pickFromTop(int fromTop) { return pickWith(QStringLiteral("Down"), fromTop); }
+
+    /// Opens the tray menu and goes through it with the arrow key `arrow`:
+    /// its first press highlights the entry at that end (Up the last, Down
+    /// the first), each of `places` more the next one; Return picks it.
+    bool pickWith(const QString& arrow, int places)
     {
         using namespace X11Tools;
         // Right clicks are given until a menu shows, never while one is showing.
@@ -114,20 +122,20 @@ struct TraySession {
             return false;
         }
         // The menu hears the keys once it holds the keyboard, which it takes a
-        // moment after it shows. Its first Up highlights the last entry; until
-        // the picture shows that, the Up went elsewhere and is sent again.
+        // moment after it shows. Its first arrow highlights an entry; until
+        // the picture shows that, the key went elsewhere and is sent again.
         const QRect area = screenRect(menu);
         const QImage drawn = settled([&] { return grabScreen(area); });
         const bool heard = waitFor([&] {
-            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+            xdotool({QStringLiteral("key"), arrow});
             return waitFor([&] { return grabScreen(area) != drawn; }, 5000);
         });
         if (!heard) {
             qInfo("the tray menu never took the keys");
             return false;
         }
-        for (int i = 0; i < fromBottom; ++i)
-            xdotool({QStringLiteral("key"), QStringLiteral("Up")});
+        for (int i = 0; i < places; ++i)
+            xdotool({QStringLiteral("key"), arrow});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         if (!waitFor([&] { return !programWindows().contains(menu); })) {
             qInfo("the tray menu stayed open after Return");

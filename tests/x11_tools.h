@@ -128,6 +128,16 @@ inline void keepShot(const QRect& area, const char* name)
         grabScreen(area).save(QDir(folder).filePath(QLatin1String(name)));
 }
 
+/// The same once the area's picture has come to rest (named in the output
+/// when it does not): for a window just drawn or changed. Waits only when a
+/// folder is named.
+inline void keepShotAtRest(const QRect& area, const char* name)
+{
+    const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+    if (!folder.isEmpty())
+        settled([&] { return grabScreen(area); }, Unsettled::warns).save(QDir(folder).filePath(QLatin1String(name)));
+}
+
 /// The text in an area of the screen, as OCR reads it (German). Light text
 /// on a dark surface (the island's) is turned dark on light first;
 /// `oneLine` reads the area as a single line (a button, a field); `only`,
@@ -366,6 +376,21 @@ inline QString focusWindow()
     return xdotool({QStringLiteral("getwindowfocus")});
 }
 
+/// Waits until `window` (its id as xdotool gives it) has the X input focus:
+/// keys typed then go to it. The window manager names a window active a
+/// moment before the X server hands it the keyboard. False when it did not
+/// get it within `milliseconds`.
+inline bool keyboardWith(const QString& window, int milliseconds = patience)
+{
+    return waitFor([&] { return focusWindow() == window; }, milliseconds);
+}
+
+/// Makes `window` the active window and waits until it has the keyboard.
+inline bool activateForKeys(const QString& window, int milliseconds = patience)
+{
+    return activate(window, milliseconds) && keyboardWith(window, milliseconds);
+}
+
 /// The windows the window manager keeps, from the lowest to the highest
 /// (_NET_CLIENT_LIST_STACKING), as xdotool names windows.
 inline QStringList stackingOrder()
@@ -495,6 +520,27 @@ inline void clickAt(const QPoint& p, int button = 1, int hoverMs = 0)
     QTest::qWait(hoverMs);
     xdotool(click);
 }
+
+#ifdef QT_GUI_LIB
+/// The colour the screen shows at the point.
+inline QColor pixelAt(const QPoint& p)
+{
+    return grabScreen(QRect(p, QSize(1, 1))).pixelColor(0, 0);
+}
+
+/// Clicks the spot `inside` the window (from its top left corner) once a
+/// control is drawn there: once the spot differs from the window's
+/// background straight above it at the top edge. False when it never did.
+inline bool clickWhenDrawn(const QString& window, const QPoint& inside)
+{
+    const QPoint at = screenRect(window).topLeft() + inside;
+    const QColor background = pixelAt(screenRect(window).topLeft() + QPoint(inside.x(), 4));
+    if (!waitFor([&] { return pixelAt(at) != background; }))
+        return false;
+    clickAt(at);
+    return true;
+}
+#endif
 
 /// Ends the processes a test started: politely, then by force.
 inline void endAll(std::initializer_list<QProcess*> processes)

@@ -588,10 +588,10 @@ private Q_SLOTS:
                 waitFor([&] { return !(entry = lineOnScreen(right, QStringLiteral("localhost:") + port, &submenuRead)).isEmpty(); }, 10'000);
                 keepShot(menu.united(right), "tray_servers.png");
             }
+            // Closed again; the next opening waits until the island is closed.
             if (entry.isEmpty()) {
                 xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
                 xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-                QTest::qWait(1000);
             }
             return !entry.isEmpty();
         }, 3 * patience),
@@ -702,9 +702,9 @@ private Q_SLOTS:
         // The sidebar scrolls to the entry where it lies below its end.
         for (int i = 0; i < 20 && updates.extents.bottom() > frame.bottom() - 8; ++i) {
             pointTo(QPoint(updates.extents.center().x(), frame.bottom() - 60));
+            const QRect was = updates.extents;
             xdotool({QStringLiteral("click"), QStringLiteral("5")});
-            QTest::qWait(100);
-            updates = sidebarEntry();
+            waitFor([&] { return (updates = sidebarEntry()).extents != was; }, 5000);
         }
         clickAt(updates.extents.center());
         const bool opened = waitFor([&] { return title() == X11Tools::settingsTitle(QStringLiteral("App-Updates")); });

@@ -43,6 +43,14 @@ QString windowNamed(const QString& title)
         .section(QLatin1Char('\n'), 0, 0);
 }
 
+/// Whether a showing object of the program has a name that holds `part`,
+/// as the accessibility bus reads it.
+bool showsNameWith(const QString& part)
+{
+    const QStringList names = AtSpi::names(QStringLiteral("Quellix"));
+    return std::any_of(names.begin(), names.end(), [&](const QString& n) { return n.contains(part); });
+}
+
 void type(const QString& text) { xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text}); }
 void key(const QString& name) { xdotool({QStringLiteral("key"), name}); }
 
@@ -60,7 +68,7 @@ class TstAppGridRoad final : public QObject {
 
     /// Presses the hot key until the window of that title shows: the program
     /// grabs its keys a moment after it starts. The window once it has the
-    /// keyboard (the active window), or nothing.
+    /// keyboard, or nothing.
     QString openWith(const QString& hotKey, const QString& title)
     {
         QString window;
@@ -68,8 +76,8 @@ class TstAppGridRoad final : public QObject {
             key(hotKey);
             waitFor([&] { return !(window = windowNamed(title)).isEmpty(); }, 2000);
         }
-        if (!window.isEmpty() && !waitFor([&] { return X11Tools::activeWindow() == window; }, patience))
-            qWarning("%s never became the active window", qPrintable(title));
+        if (!window.isEmpty() && !X11Tools::keyboardWith(window))
+            qWarning("%s never got the keyboard", qPrintable(title));
         return window;
     }
 
@@ -147,8 +155,8 @@ private Q_SLOTS:
         install(QStringLiteral("ch.test.gamma"), QStringLiteral("Markierer Gamma"), QStringLiteral("gamma"));
         pointTo(screen.center());
         QVERIFY(!openWith(launcherKey, QStringLiteral("App-Raster")).isEmpty());
+        // The list is filtered at each key, and Return comes after them.
         type(QStringLiteral("gamma"));
-        QTest::qWait(200);
         key(QStringLiteral("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("gamma"))), patience);
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("App-Raster")).isEmpty(), patience);
@@ -163,7 +171,6 @@ private Q_SLOTS:
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/appgrid/launcher.png"));
         type(QStringLiteral("beta"));
-        QTest::qWait(200);
         key(QStringLiteral("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker(QStringLiteral("beta"))), patience);
         QVERIFY(!QFile::exists(marker(QStringLiteral("alpha"))));
@@ -185,10 +192,11 @@ private Q_SLOTS:
 
     void commandBarCalculates()
     {
+        // The calculation's row comes at each key, and Return after them.
         QVERIFY(typeInCommandBar(QStringLiteral("2+3*4")));
-        QTest::qWait(300);
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
-            QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/command_bar.png"));
+            X11Tools::settled([this] { return X11Tools::grabScreen(screen); })
+                .save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/command_bar.png"));
         key(QStringLiteral("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), patience);
         QTRY_COMPARE_WITH_TIMEOUT(run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}),
@@ -197,6 +205,8 @@ private Q_SLOTS:
 
     void commandBarRaisesAMinimisedWindow()
     {
+        if (!atspi)
+            QSKIP("needs a session bus and at-spi2-core (scripts/install-deps.sh)");
         QProcess client;
         client.start(QStringLiteral("xterm"), {QStringLiteral("-T"), QStringLiteral("Fensterziel Zebra")});
         QVERIFY(client.waitForStarted());
@@ -209,8 +219,10 @@ private Q_SLOTS:
         xdotool({QStringLiteral("windowminimize"), window});
         QVERIFY(waitFor([&] { return windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, patience));
 
+        // The window search runs on a worker: Return once its row shows.
         QVERIFY(typeInCommandBar(QStringLiteral("zebra")));
-        QTest::qWait(300);
+        QVERIFY2(waitFor([] { return showsNameWith(QStringLiteral("Fensterziel Zebra")); }),
+                 qPrintable(AtSpi::names(QStringLiteral("Quellix")).join(QStringLiteral(" | "))));
         key(QStringLiteral("Return"));
         QTRY_VERIFY_WITH_TIMEOUT(windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(), patience);
         QVERIFY(waitFor([&] { return !windowNamed(QStringLiteral("Fensterziel Zebra")).isEmpty(); }, patience));
@@ -232,20 +244,15 @@ private Q_SLOTS:
         });
         QString window;
         QVERIFY(waitFor([&] { return !(window = windowNamed(QStringLiteral("Menüprobe"))).isEmpty(); }, patience));
+        // The command bar reads the menus of the window in front from the
+        // accessibility bus: it is opened once the menu bar is there.
+        QVERIFY(waitFor([] { return !AtSpi::find(QStringLiteral("menu_app"), QStringLiteral("Datei")).extents.isEmpty(); }));
         QVERIFY(X11Tools::activate(window));
-        QTest::qWait(1000);
 
         QVERIFY(typeInCommandBar(QStringLiteral("exportieren")));
         // The walk runs on a worker; the item is the only row, reached
         // from the field by Tab and pressed with the space bar once it shows.
-        QVERIFY2(waitFor(
-                     [] {
-                         const QStringList names = AtSpi::names(QStringLiteral("Quellix"));
-                         return std::any_of(names.begin(), names.end(), [](const QString& n) {
-                             return n.contains(QStringLiteral("Exportieren als PDF"));
-                         });
-                     },
-                     patience),
+        QVERIFY2(waitFor([] { return showsNameWith(QStringLiteral("Exportieren als PDF")); }),
                  qPrintable(AtSpi::names(QStringLiteral("Quellix")).join(QStringLiteral(" | "))));
         if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
             QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(QUELLIX_TEST_DATA "/systemtools/command_bar_menu.png"));

@@ -145,7 +145,8 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, patience));
         pointTo(m_screen.center().x(), m_screen.bottom() - 50);
-        QTest::qWait(300);
+        // The hot key freezes the screen once it shows the window's colours.
+        QVERIFY(waitFor([] { return near(X11Tools::pixelAt(QPoint(300, 420)), kBlue) && near(X11Tools::pixelAt(QPoint(500, 420)), kYellow); }));
 
         xdotool({QStringLiteral("key"), QStringLiteral("alt+shift+super+5")});
         QTRY_VERIFY_WITH_TIMEOUT(!run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -153,14 +154,12 @@ private Q_SLOTS:
                                       .trimmed()
                                       .isEmpty(),
                                  patience);
-        // Over the frozen picture: from inside the blue half into the yellow one.
+        // Over the frozen picture: from inside the blue half into the yellow
+        // one, each step once the X server has the pointer there.
         pointTo(300, 420);
-        QTest::qWait(100);
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        for (int step = 1; step <= 4; ++step) {
-            pointTo(300 + step * 50, 420 + step * 40);
-            QTest::qWait(30);
-        }
+        for (int step = 1; step <= 4; ++step)
+            QVERIFY(X11Tools::dragStep(QPoint(300 + step * 50, 420 + step * 40)));
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 
         QTRY_COMPARE_WITH_TIMEOUT(shots(saveFolder()).size(), 1, patience);
@@ -234,9 +233,9 @@ private Q_SLOTS:
                                  patience);
         // While the user chooses, every window's own pixels are kept.
         QVERIFY(x11Redirected(quint32(covered.winId())));
+        // The click comes with its move: the window under it is the one seen.
         pointTo(200, 400);
-        QTest::qWait(200);
-        clickAt(QPoint(210, 410));
+        X11Tools::clickAt(QPoint(210, 410));
 
         QStringList now;
         QTRY_VERIFY_WITH_TIMEOUT((now = shots(saveFolder())).size() == before.size() + 1, patience);

@@ -251,9 +251,7 @@ private Q_SLOTS:
         // Rows lie under the header, newest first, about 22 points apart:
         // the second row is the first text.
         const QPoint secondRow(link.left() - 120, link.bottom() + 4 + 22 + 10);
-        pointTo(secondRow.x(), secondRow.y());
-        QTest::qWait(200);
-        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        X11Tools::clickAt(secondRow);
         QTRY_COMPARE_WITH_TIMEOUT(xclipRead(), QStringLiteral("Erster Text"), patience);
         QVERIFY(app.state() == QProcess::Running);
         closeIsland();
@@ -281,9 +279,7 @@ private Q_SLOTS:
         QVERIFY(calculatorIcon->x() < notesIcon->x());
         QCOMPARE(calculatorIcon->y(), notesIcon->y());
         const QPoint at = *notesIcon + QPoint(screen.center().x() - 372, 0);
-        pointTo(at.x(), at.y());
-        QTest::qWait(200);
-        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        X11Tools::clickAt(at);
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), notes, patience);
         closeIsland();
     }

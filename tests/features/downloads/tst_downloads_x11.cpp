@@ -109,7 +109,8 @@ private Q_SLOTS:
         cli.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("island")});
         QVERIFY(cli.waitForFinished(5000));
         QCOMPARE(cli.exitCode(), 0);
-        QTest::qWait(600);
+        // The page key once the open island has the keyboard.
+        QVERIFY(X11Tools::waitFor(X11Tools::programHasKeyboard));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+1")});
 
         // The page took the copied link; "Laden" is the accent-filled pill.

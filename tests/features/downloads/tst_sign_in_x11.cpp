@@ -29,11 +29,6 @@ using Answer = LocalHttpServer::Answer;
 
 namespace {
 
-QColor pixelAt(const QPoint& p)
-{
-    return QColor(QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixel(0, 0));
-}
-
 Answer page(const QByteArray& body)
 {
     Answer a{200, "<!doctype html><html><body>" + body + "</body></html>"};
@@ -75,7 +70,8 @@ class TstSignInX11 final : public QObject {
         pointTo(screenRect(window).center() + QPoint(100, 0));
         for (int i = 0; i < wheelToEnd; ++i)
             xdotool({QStringLiteral("click"), QStringLiteral("5")});
-        QTest::qWait(300);
+        // The page has scrolled once its picture rests.
+        settled([&] { return grabScreen(screenRect(window)); });
     }
 
 private Q_SLOTS:
@@ -130,7 +126,8 @@ private Q_SLOTS:
         QVERIFY(m_session.pick(2));
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = settingsWindow()).isEmpty(), patience);
-        QTest::qWait(500);
+        // Scrolled once the window manager has placed it (it is active then).
+        QVERIFY(waitFor([&] { return activeWindow() == settings; }));
         scrollToEnd(settings);
         const QPoint at = screenRect(settings).topLeft() + signIn;
         const QColor background = pixelAt(screenRect(settings).topLeft() + QPoint(signIn.x(), 4));

@@ -96,12 +96,8 @@ private Q_SLOTS:
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         QVERIFY(m_app.waitForStarted());
         // The key label shows once the program runs its modules.
-        QVERIFY(waitFor(
-            [] {
-                X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
-                QTest::qWait(200);
-                return !X11Tools::windowsNamed(QStringLiteral("Tastenanzeige")).isEmpty();
-            }, patience));
+        QVERIFY(X11Tools::repeatUntil([] { X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}); },
+                                      [] { return !X11Tools::windowsNamed(QStringLiteral("Tastenanzeige")).isEmpty(); }));
     }
 
     void cleanupTestCase()

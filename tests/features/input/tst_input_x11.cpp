@@ -104,11 +104,14 @@ class TstInputX11 final : public QObject {
                 QDir(folder).filePath(QLatin1String(name)));
     }
 
-    void typeIntoClient(const QString& text)
+    /// Types into the test window once it has the keyboard; false when it
+    /// did not get it.
+    bool typeIntoClient(const QString& text)
     {
-        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Testfenster")});
-        QTest::qWait(150);
+        if (!X11Tools::activateForKeys(QString::number(m_client->winId())))
+            return false;
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+        return true;
     }
 
     void startLock(const QString& settingsWindow)
@@ -168,17 +171,12 @@ private Q_SLOTS:
         QString label;
         // Until the program watches the keys, presses show nothing; pressing
         // again is harmless.
-        QVERIFY(waitFor(
-            [&] {
-                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
-                QTest::qWait(200);
-                return !(label = windowsNamed(QStringLiteral("Tastenanzeige")).value(0)).isEmpty();
-            }, patience));
+        QVERIFY(X11Tools::repeatUntil([] { xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")}); },
+                                      [&] { return !(label = windowsNamed(QStringLiteral("Tastenanzeige")).value(0)).isEmpty(); }));
         QCOMPARE(screenRect(label), QRect(1440 + 720 - 180, 900 - 80 - 72, 360, 72));
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+c")});
-        QTest::qWait(100);
-        const QImage shot = labelArea();
-        QVERIFY2(brightPixels(shot) > 50, "the label shows no text");
+        QImage shot;
+        QVERIFY2(waitFor([&] { return brightPixels(shot = labelArea()) > 50; }), "the label shows no text");
         const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
         if (!folder.isEmpty())
             shot.save(QDir(folder).filePath(QStringLiteral("label.png")));
@@ -215,14 +213,12 @@ private Q_SLOTS:
         // Another shortcut in an ordinary window shows. The program hears
         // the keys in the order they were typed: once it shows this one, it
         // has judged those typed into the prompt, and its label showed
-        // nothing but this one.
+        // nothing but this one. Its log tells so in the same order, and is
+        // read here once it names this one.
         run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("Testfenster")});
-        QVERIFY(waitFor(
-            [&] {
-                xdotool({QStringLiteral("key"), QStringLiteral("ctrl+b")});
-                QTest::qWait(200);
-                return brightInLabel() > 50;
-            }, patience));
+        QVERIFY(X11Tools::repeatUntil([] { xdotool({QStringLiteral("key"), QStringLiteral("ctrl+b")}); }, [&] {
+            return brightInLabel() > 50 && !logged(QStringLiteral("label shows \"Strg+B\""), mark).isEmpty();
+        }));
         const QStringList shown = logged(QStringLiteral("label shows"), mark);
         QVERIFY2(!shown.isEmpty() && shown.count(shown.constLast()) == shown.size(),
                  qPrintable(QStringLiteral("the label showed keys typed into the prompt: ") + shown.join(QLatin1String(" | "))));
@@ -232,14 +228,15 @@ private Q_SLOTS:
     void lockBlacksBothMonitorsSwallowsKeysAndEndsAtThreeEscapes()
     {
         // Typing reaches the test window before the lock.
-        typeIntoClient(QStringLiteral("ok"));
+        QVERIFY(typeIntoClient(QStringLiteral("ok")));
         QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("ok"), patience);
         m_client->clear();
 
         pickFromTrayMenu(2);
         QString settings;
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Reinigungsmodus"))).value(0)).isEmpty(), patience);
-        QTest::qWait(300);
+        // Clicked once the window manager has placed it and made it active.
+        QVERIFY(X11Tools::activate(settings));
         startLock(settings);
 
         QList<QRect> panels;
@@ -254,14 +251,14 @@ private Q_SLOTS:
         // Keys typed under the lock reach nobody. The X server hands the
         // test window its keys in order: had these passed the lock, the field
         // would read "abcfrei" once the keys typed after the lock are in.
-        typeIntoClient(QStringLiteral("abc"));
+        QVERIFY(typeIntoClient(QStringLiteral("abc")));
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QCOMPARE(m_client->text(), QString());
 
         xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("Escape"),
                  QStringLiteral("Escape"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).isEmpty(), patience);
-        typeIntoClient(QStringLiteral("frei"));
+        QVERIFY(typeIntoClient(QStringLiteral("frei")));
         QTRY_VERIFY2_WITH_TIMEOUT(m_client->text().endsWith(QStringLiteral("frei")), qPrintable(m_client->text()), patience);
         QCOMPARE(m_client->text(), QStringLiteral("frei"));
         m_client->clear();
@@ -272,8 +269,7 @@ private Q_SLOTS:
         QString settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Reinigungsmodus"))).value(0);
         if (settings.isEmpty())
             QSKIP("needs the settings window of the first test");
-        run(QStringLiteral("wmctrl"), {QStringLiteral("-a"), X11Tools::settingsTitle(QStringLiteral("Reinigungsmodus"))});
-        QTest::qWait(200);
+        QVERIFY(X11Tools::activate(settings));
         startLock(settings);
         // Two Escapes do not end it. The lock hears its keys in order: once
         // it has swallowed a key typed after them, it has counted both.
@@ -290,7 +286,7 @@ private Q_SLOTS:
         // The right monitor's button.
         clickAt(QPoint(1440, 0) + endButtonCentre(QSize(1440, 900)));
         QTRY_VERIFY_WITH_TIMEOUT(windowsNamed(QStringLiteral("Tastatur reinigen")).isEmpty(), patience);
-        typeIntoClient(QStringLiteral("x"));
+        QVERIFY(typeIntoClient(QStringLiteral("x")));
         QTRY_COMPARE_WITH_TIMEOUT(m_client->text(), QStringLiteral("x"), patience);
     }
 };

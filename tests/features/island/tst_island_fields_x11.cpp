@@ -142,7 +142,9 @@ class TstIslandFieldsX11 final : public QObject {
         f.close();
         const QPoint from = source.geometry().center();
         pointTo(from);
-        QTest::qWait(200);
+        // The drag starts where the X server has the pointer.
+        if (!X11Tools::waitFor([&] { return X11Tools::pointerPosition() == from; }))
+            return false;
         const QString letGo = files.filePath(QStringLiteral("let-go"));
         const int dx = m_pages.screen.center().x() - from.x(), dy = 10 - from.y();
         QString script = QStringLiteral("sleep 0.4; ");

@@ -198,7 +198,8 @@ private Q_SLOTS:
         source.show();
         QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
         pointTo(850, 600);
-        QTest::qWait(200);
+        // The drag starts where the X server has the pointer.
+        QVERIFY(X11Tools::waitFor([] { return X11Tools::pointerPosition() == QPoint(850, 600); }));
         const QPoint drop = at.center() + QPoint(0, 40);
         QString script = QStringLiteral("sleep 0.4; ");
         for (int i = 0; i < 20; ++i)

@@ -180,7 +180,10 @@ private:
     {
         backdrop.setGeometry(screen.x(), screen.y(), screen.width(), 280);
         backdrop.show();
-        return QTest::qWaitForWindowExposed(&backdrop, patience);
+        // Exposed is not yet drawn: without a compositor the screen shows
+        // black there until the backdrop has painted.
+        return QTest::qWaitForWindowExposed(&backdrop, patience)
+            && waitFor([this] { return X11Tools::pixelAt(screen.topLeft() + QPoint(4, 270)) == backdropColour(); });
     }
     bool openShown() { return openIslandAt(grab()); }
     /// Waits until the island shows open (or closed). The first picture that
@@ -241,7 +244,9 @@ private:
         if (!QTest::qWaitForWindowExposed(&source, patience))
             return {};
         pointTo(screen.x() + 200, screen.y() + 450);
-        QTest::qWait(200);
+        // The drag starts where the X server has the pointer.
+        if (!waitFor([this] { return X11Tools::pointerPosition() == QPoint(screen.x() + 200, screen.y() + 450); }))
+            return {};
         // The hand goes on to the zone once the island has opened under it
         // (a loaded machine may take its time); there it lets go once the
         // zone shows it has the file.
@@ -363,9 +368,7 @@ private Q_SLOTS:
         QVERIFY2(X11Tools::stackedAbove(program.windowId, lowerId),
                  qPrintable(QStringLiteral("the island %1 is not above the raised window %2: %3")
                                 .arg(program.windowId, lowerId, X11Tools::stackingOrder().join(u' '))));
-        pointTo(screen.center().x() - 300, 200);
-        QTest::qWait(100);
-        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        X11Tools::clickAt(QPoint(screen.center().x() - 300, 200));
         QTRY_COMPARE_WITH_TIMEOUT(below.presses, 1, patience);
         QCOMPARE(below.last, QPoint(screen.center().x() - 300, 200));
         // The resting pill takes a click on it itself, before the pointer was
@@ -396,8 +399,7 @@ private Q_SLOTS:
             }, settle);
             QVERIFY2(fits, qPrintable(QStringLiteral("the shape stayed %1").arg(seen)));
         }
-        QTest::qWait(200);
-        keep(grab(), "open.png");
+        keep(settled([this] { return grab(); }, X11Tools::Unsettled::warns), "open.png");
 
         // A click inside the open island stays with the island: the window
         // below sees the pointer move away after it, and by then it has had

@@ -197,12 +197,12 @@ private Q_SLOTS:
         const OffScreen::SettingsWindow layout(SettingsPage::island, {Module::island, Module::agent, Module::today});
         auto* countdown = layout.withText<QCheckBox>(QStringLiteral("Countdown 5 Minuten vor einem Termin"));
         QVERIFY(countdown && countdown->isChecked());
+        // The page takes each notch in turn; it has scrolled once its picture rests.
         const int notches = layout.wheelUntilShown(countdown);
         for (int i = 0; i < notches; ++i) {
             X11Tools::xdotool({QStringLiteral("mousemove"), QString::number(frame.center().x()),
                                QString::number(frame.center().y())});
             X11Tools::xdotool({QStringLiteral("click"), QStringLiteral("5")});
-            QTest::qWait(100);
         }
         settled([&] { return X11Tools::grabScreen(frame); });
         clickAt(frame.topLeft() + layout.nearLeft(countdown, 8));

@@ -51,11 +51,6 @@ struct Spots {
     QPoint proceed;
 };
 
-QColor pixelAt(const QPoint& p)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
 } // namespace
 
 class TstDiskInstallerX11 final : public QObject {
@@ -109,22 +104,18 @@ class TstDiskInstallerX11 final : public QObject {
         return spots;
     }
 
-    static void clickWhenDrawn(const QString& window, const QPoint& inside)
-    {
-        const QPoint at = screenRect(window).topLeft() + inside;
-        const QColor background = pixelAt(screenRect(window).topLeft() + QPoint(inside.x(), 4));
-        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, patience));
-        clickAt(at);
-    }
-
+    /// The window's picture, once it rests, for people and as a reference.
     static void keep(const QString& window, const char* name)
     {
-        const QRect r = screenRect(window);
-        const QImage shot = X11Tools::grabScreen(r);
         const QString folder = qEnvironmentVariable("QUELLIX_SCREENSHOTS");
+        const bool reference = qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1;
+        if (folder.isEmpty() && !reference)
+            return;
+        const QRect r = screenRect(window);
+        const QImage shot = settled([&] { return grabScreen(r); }, Unsettled::warns);
         if (!folder.isEmpty())
             shot.save(QDir(folder).filePath(QLatin1String(name)));
-        if (qEnvironmentVariableIntValue("QUELLIX_UPDATE_REFERENCE") == 1)
+        if (reference)
             shot.save(QStringLiteral(QUELLIX_TEST_DATA "/maintenance/") + QLatin1String(name));
     }
 
@@ -166,7 +157,7 @@ private Q_SLOTS:
         QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == settings; }, patience),
                  "the settings window never became the active window");
         keep(settings, "disk-installer.png");
-        clickWhenDrawn(settings, spots.choose);
+        QVERIFY(clickWhenDrawn(settings, spots.choose));
         QString dialog;
         QTRY_VERIFY_WITH_TIMEOUT(!(dialog = windowsNamed(QStringLiteral("Disk-Image auswählen")).value(0)).isEmpty(), patience);
         QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == dialog; }, patience),
@@ -174,21 +165,21 @@ private Q_SLOTS:
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), m_image});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(DiskImages::shared().mounted() == QStringList{m_image + QStringLiteral(".content")}, patience);
-        clickWhenDrawn(settings, spots.install);
+        QVERIFY(clickWhenDrawn(settings, spots.install));
         keep(settings, "disk-installer-open.png");
 
         QString question;
         QTRY_VERIFY_WITH_TIMEOUT(!(question = windowsNamed(QStringLiteral("«Tool» installieren?")).value(0)).isEmpty(), patience);
-        QTest::qWait(200);
-        clickAt(screenRect(question).topLeft() + spots.proceed);
+        // Placed by the window manager once it is active.
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == question; }));
+        QVERIFY(clickWhenDrawn(question, spots.proceed));
         const QString copy = QDir::homePath() + QStringLiteral("/Applications/Tool.AppImage");
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(copy), patience);
         QVERIFY(QFileInfo(copy).isExecutable());
         QCOMPARE(QFileInfo(copy).size(), appImage().size());
-        QTest::qWait(300);
         keep(settings, "disk-installer-installed.png");
 
-        clickWhenDrawn(settings, spots.eject);
+        QVERIFY(clickWhenDrawn(settings, spots.eject));
         QTRY_VERIFY_WITH_TIMEOUT(DiskImages::shared().mounted().isEmpty(), patience);
         // The image stays as it was.
         QVERIFY(QFileInfo::exists(m_image + QStringLiteral(".content/Tool.AppImage")));

@@ -28,11 +28,6 @@ using namespace MaintenanceTree;
 
 namespace {
 
-QColor pixelAt(const QPoint& p)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixelColor(0, 0);
-}
-
 struct Spots {
     QPoint scan;
     QPoint firstRow;
@@ -74,14 +69,6 @@ class TstMaintenanceX11 final : public QObject {
         return spots;
     }
 
-    void clickWhenDrawn(const QString& window, const QPoint& inside)
-    {
-        const QPoint at = screenRect(window).topLeft() + inside;
-        const QColor background = pixelAt(screenRect(window).topLeft() + QPoint(inside.x(), 4));
-        QVERIFY(waitFor([&] { return pixelAt(at) != background; }, patience));
-        clickAt(at);
-    }
-
     static void keep(const QString& window, const char* name) { X11Tools::keepShot(screenRect(window), name); }
 
 private Q_SLOTS:
@@ -119,17 +106,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!(settings = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Bereinigen"))).value(0)).isEmpty(), patience);
         QVERIFY2(X11Tools::waitFor([&] { return X11Tools::activeWindow() == settings; }, patience),
                  "the settings window never became the active window");
-        clickWhenDrawn(settings, spots.scan);
-        clickWhenDrawn(settings, spots.firstRow);
+        QVERIFY(clickWhenDrawn(settings, spots.scan));
+        QVERIFY(clickWhenDrawn(settings, spots.firstRow));
         keep(settings, "cleaner-found.png");
-        clickWhenDrawn(settings, spots.trash);
+        QVERIFY(clickWhenDrawn(settings, spots.trash));
 
         const QString title = QStringLiteral("1 Cache-/Log-Ordner in den Papierkorb?");
         QString question;
         QTRY_VERIFY_WITH_TIMEOUT(!(question = windowsNamed(title).value(0)).isEmpty(), patience);
-        QTest::qWait(200);
-        keep(question, "cleaner-confirm.png");
-        clickAt(screenRect(question).topLeft() + spots.proceed);
+        // Placed by the window manager once it is active.
+        QVERIFY(waitFor([&] { return activeWindow() == question; }));
+        keepShotAtRest(screenRect(question), "cleaner-confirm.png");
+        QVERIFY(clickWhenDrawn(question, spots.proceed));
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(m_cache + QStringLiteral("/old-viewer")), patience);
 
         const QString trash = MaintenanceFiles::xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"))
@@ -138,8 +126,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(trash + QStringLiteral("/documents")).isSymLink());
         QCOMPARE(QFile(m_outside + QStringLiteral("/precious.txt")).size(), 4000);
         QVERIFY(QFileInfo::exists(m_cache + QStringLiteral("/fresh/now.bin")));
-        QTest::qWait(300);
-        keep(settings, "cleaner-trashed.png");
+        keepShotAtRest(screenRect(settings), "cleaner-trashed.png");
     }
 };
 

@@ -82,7 +82,7 @@ private Q_SLOTS:
         backdrop.setGeometry(screen.left(), screen.top(), 600, screen.height() - 40);
         backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
-        QTest::qWait(200);
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::pixelAt(QPoint(screen.left() + 300, screen.center().y())) == QColor(250, 250, 250); }));
 
         pointTo(screen.left(), tab.center().y());
         QTRY_VERIFY_WITH_TIMEOUT(mapped(QStringLiteral("Quellix Rand-Regler")), patience);
@@ -104,10 +104,8 @@ private Q_SLOTS:
         const QPoint grip(panel.left() + 150 - (100 + 16) / 2, panel.top() + top + 16 + 46 + 36);
         pointTo(grip.x(), grip.y());
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        for (int dy = 10; dy <= 80; dy += 10) {
-            xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y() - dy)});
-            QTest::qWait(20);
-        }
+        for (int dy = 10; dy <= 80; dy += 10)
+            QVERIFY(X11Tools::dragStep(grip - QPoint(0, dy)));
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
         // 80 points up is half the knob's range: 30 % becomes 80 %.
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(sinkVolume() - int(0.8 * 65536)) < 700, patience);

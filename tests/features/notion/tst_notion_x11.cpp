@@ -157,11 +157,13 @@ private Q_SLOTS:
         clickAt(frame.topLeft() + connectButton);
         QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET users/me"), QStringLiteral("Bearer ntn_e2e_geheim")}), patience);
         QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("POST search")}), patience);
-        QTest::qWait(500);
-        keepShot(frame, "notion-settings-after.png");
+        X11Tools::keepShotAtRest(frame, "notion-settings-after.png");
 
-        clickAt(frame.topLeft() + tasksPicker);
-        QTest::qWait(400);
+        // The picker opens its list, which takes the keyboard, once it holds
+        // the databases of the search's answer; a click before is clicked
+        // again.
+        QVERIFY(X11Tools::repeatUntil([&] { clickAt(frame.topLeft() + tasksPicker); }, [] { return X11Tools::keyboardGrabbed(); },
+                                      5000));
         xdotool({QStringLiteral("key"), QStringLiteral("Down")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(logged({QStringLiteral("GET databases/tasks-db")}), patience);
@@ -169,23 +171,21 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(task(QStringLiteral("Aus Notion angelegt")).has_value(), patience);
         QCOMPARE(task(QStringLiteral("Aus Notion angelegt"))->value(QStringLiteral("notionPageID")).toString(),
                  QStringLiteral("page-9"));
-        // Closing the settings window leaves the island free.
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTest::qWait(200);
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        // Closing the settings window leaves the island free. Escape closes
+        // it, and is pressed again should the window miss it.
+        QVERIFY(X11Tools::repeatUntil([] { xdotool({QStringLiteral("key"), QStringLiteral("Escape")}); },
+                                      [] { return X11Tools::settingsWindow(QStringLiteral("Notion")).isEmpty(); }));
 
         // The tasks card's add field of "Heute".
         QTRY_VERIFY_WITH_TIMEOUT(X11Tools::settingsWindow(QStringLiteral("Notion")).isEmpty(), patience);
         // "Heute…" is the tray menu's second entry (after "Insel öffnen").
-        clickAt(m_session.icon.center(), 3);
-        QTest::qWait(600);
-        xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("Down"),
-                 QStringLiteral("Down"), QStringLiteral("Return")});
+        QVERIFY(m_session.pickFromTop(1));
         QString today;
         QTRY_VERIFY_WITH_TIMEOUT(!(today = windowNamed(QStringLiteral("Heute"))).isEmpty(), patience);
-        QTest::qWait(400);
+        // Clicked and typed into once it has the keyboard: the click then
+        // moves the focus inside the window, in order with the keys.
+        QVERIFY(X11Tools::activateForKeys(today));
         clickAt(screenRect(today).topLeft() + QPoint(95, 143));
-        QTest::qWait(150);
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("Offerte an Lea")});
         xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY_WITH_TIMEOUT(

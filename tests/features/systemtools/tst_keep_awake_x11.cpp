@@ -51,7 +51,8 @@ private Q_SLOTS:
         QVERIFY(m_session.pick(2));
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = windowsNamed(X11Tools::settingsTitle(QStringLiteral("Wachhalten mit Regeln"))).value(0)).isEmpty(), patience);
-        QTest::qWait(300);
+        // Read where the window manager has placed it (it is active then).
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == window; }));
         const QRect frame = screenRect(window);
         // Nothing runs yet: the stop button as it looks when there is nothing to stop.
         const QImage idleStop = X11Tools::settled([&] { return grabScreen(stop.translated(frame.topLeft())); });

@@ -84,8 +84,8 @@ class TestQuickToolsX11 final : public QObject {
             return {};
         QString window;
         waitFor([&] { return !(window = windowNamed(QStringLiteral("Befehlsleiste"))).isEmpty(); }, 10'000);
-        if (!window.isEmpty() && !waitFor([&] { return X11Tools::activeWindow() == window; }, patience))
-            qWarning("the command bar never became the active window");
+        if (!window.isEmpty() && !X11Tools::keyboardWith(window))
+            qWarning("the command bar never got the keyboard");
         return window;
     }
 
@@ -240,9 +240,9 @@ private Q_SLOTS:
     {
         const QString bar = openBar();
         QVERIFY(!bar.isEmpty());
+        // The conversion's row comes at each key, and Return after them.
         type(QStringLiteral("5 km in mi"));
-        QTest::qWait(300);
-        keepShot(screenRect(bar), "command-bar-conversion.png");
+        X11Tools::keepShotAtRest(screenRect(bar), "command-bar-conversion.png");
         key(QStringLiteral("Return"));
         QVERIFY2(waitFor([] { return clipboard() == QStringLiteral("3.107 mi"); }, patience), qPrintable(clipboard()));
         QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
@@ -266,11 +266,10 @@ private Q_SLOTS:
         QVERIFY(pane);
         const QPoint corner = screenRect(settings).topLeft();
         clickAt(corner + layout.centreOf(pane->shortcutField()));
+        // The click on «Hinzufügen» comes after the keys, in their order.
         type(QStringLiteral("Licht an"));
-        QTest::qWait(200);
         clickAt(corner + layout.centreOf(pane->addShortcutButton()));
-        QTest::qWait(300);
-        keepShot(screenRect(settings), "quick-tools-pane-shortcut.png");
+        X11Tools::keepShotAtRest(screenRect(settings), "quick-tools-pane-shortcut.png");
         key(QStringLiteral("ctrl+w"));
         QVERIFY(waitFor([&] { return windowNamed(title).isEmpty(); }, patience));
 
@@ -278,7 +277,6 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_marker));
         QVERIFY(!openBar().isEmpty());
         type(QStringLiteral("Licht"));
-        QTest::qWait(300);
         key(QStringLiteral("Return"));
         QVERIFY(waitFor([this] { return QFile::exists(m_marker); }, patience));
     }
@@ -314,8 +312,10 @@ private Q_SLOTS:
         for (const QString& english : {QStringLiteral("Paste"), QStringLiteral("Copy"), QStringLiteral("Select All")})
             QVERIFY2(!menu.contains(english), qPrintable(menu));
         QStringList names;
+        // The first Escape closes the menu, which lets go of the keyboard;
+        // the second the bar.
         key(QStringLiteral("Escape"));
-        QTest::qWait(200);
+        QVERIFY(waitFor([] { return !X11Tools::keyboardGrabbed(); }));
         key(QStringLiteral("Escape"));
         QVERIFY(waitFor([] { return windowNamed(QStringLiteral("Befehlsleiste")).isEmpty(); }, patience));
 
@@ -328,9 +328,14 @@ private Q_SLOTS:
         const QString title = SettingsPage(SettingsPage::quickTools).windowTitle();
         QString settings;
         QVERIFY(waitFor([&] { return !(settings = windowNamed(title)).isEmpty(); }, patience));
-        QTest::qWait(400); // placed by the window manager
+        // Clicked once the window manager has placed the window (it is
+        // active then) and the button is where the window is.
+        QVERIFY(waitFor([&] { return X11Tools::activeWindow() == settings; }));
         AtSpi::Node add;
-        QVERIFY(waitFor([&] { return !(add = AtSpi::find(program, QStringLiteral("App hinzufügen…"))).extents.isEmpty(); }, patience));
+        QVERIFY(waitFor([&] {
+            add = AtSpi::find(program, QStringLiteral("App hinzufügen…"));
+            return !add.extents.isEmpty() && screenRect(settings).contains(add.extents);
+        }));
         clickAt(add.extents.center());
         QVERIFY2(waitFor([&] { return (names = AtSpi::names(program)).contains(QStringLiteral("Abbrechen")); }, patience),
                  qPrintable(names.join(QStringLiteral(" | "))));

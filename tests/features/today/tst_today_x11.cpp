@@ -29,16 +29,10 @@
 
 namespace {
 
+using X11Tools::clickAt;
 using X11Tools::pointTo;
 using X11Tools::run;
 using X11Tools::xdotool;
-
-void clickAt(const QPoint& p, int button = 1)
-{
-    pointTo(p);
-    QTest::qWait(120);
-    xdotool({QStringLiteral("click"), QString::number(button)});
-}
 
 /// The keys in one go, as a quick typist presses them.
 void keys(const QStringList& names)
@@ -126,13 +120,15 @@ class TstTodayX11 final : public QObject {
         // left margin, where no text is).
         const QRect probe(at + QPoint(2, 20), QSize(8, 8));
         QTRY_VERIFY_WITH_TIMEOUT(QColor(grab(probe).pixel(4, 4)).lightness() > 200, patience);
+        // It hears the keys once it holds the keyboard, a moment after it shows.
+        QVERIFY(X11Tools::keyboardTaken());
         keys(path);
     }
     /// Waits until the window has the keyboard and its picture is at rest:
     /// clicks and keys then reach the controls where its layout puts them.
     static bool ready(const QString& id)
     {
-        if (!X11Tools::waitFor([&id] { return X11Tools::activeWindow() == id; }))
+        if (!X11Tools::waitFor([&id] { return X11Tools::activeWindow() == id; }) || !X11Tools::keyboardWith(id))
             return false;
         const QRect frame = X11Tools::screenRect(id);
         X11Tools::settled([&frame] { return X11Tools::grabScreen(frame); });

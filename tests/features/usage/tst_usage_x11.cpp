@@ -287,7 +287,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(openShown(), patience);
         pointTo(screen.center().x(), 18);
         xdotool({QStringLiteral("click"), QStringLiteral("3")});
-        QTest::qWait(500);
+        QVERIFY(X11Tools::keyboardTaken());
         xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")});
         QString window;
         QVERIFY(QTest::qWaitFor(

@@ -185,16 +185,13 @@ private Q_SLOTS:
         QVERIFY2(!frame.intersects(shown.geometry()), "the settings window covers the text");
         clickAt(frame.topLeft() + spots.area);
         QTRY_VERIFY_WITH_TIMEOUT(!windowsNamed(QStringLiteral("Quellix Bildschirmfoto")).isEmpty(), patience);
-        QTest::qWait(300);
-        // Over the frozen picture, from one corner of the text to the other.
+        // Over the frozen picture, from one corner of the text to the other,
+        // each step once the X server has the pointer there.
         const QRect over = shown.geometry();
         X11Tools::pointTo(over.topLeft());
-        QTest::qWait(100);
         xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-        for (int step = 1; step <= 4; ++step) {
-            X11Tools::pointTo(over.topLeft() + (over.bottomRight() - over.topLeft()) * step / 4);
-            QTest::qWait(30);
-        }
+        for (int step = 1; step <= 4; ++step)
+            QVERIFY(X11Tools::dragStep(over.topLeft() + (over.bottomRight() - over.topLeft()) * step / 4));
         xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 
         const QPoint copy = frame.topLeft() + spots.copy;

@@ -30,6 +30,7 @@ namespace {
 
 using X11Tools::clickAt;
 using X11Tools::run;
+using X11Tools::pixelAt;
 using X11Tools::screenRect;
 using X11Tools::waitFor;
 using X11Tools::windowsNamed;
@@ -43,11 +44,6 @@ void xclipCopy(const QByteArray& text)
 QString xclipRead()
 {
     return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
-}
-
-QColor pixelAt(const QPoint& p)
-{
-    return QColor(QGuiApplication::primaryScreen()->grabWindow(0, p.x(), p.y(), 1, 1).toImage().pixel(0, 0));
 }
 
 /// A server on a low unprivileged port: the list is sorted by port, so it
@@ -127,13 +123,17 @@ class TstUtilitiesX11 final : public QObject {
     /// button, "Server beenden" (the default one).
     void stopAndConfirm(const QString& window, const QPoint& inside, const QColor& background)
     {
-        const qsizetype before = windowsNamed(QStringLiteral("Quellix")).size();
+        const QStringList before = windowsNamed(QStringLiteral("Quellix"));
         clickWhenDrawn(window, inside, background);
-        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before + 1, patience);
-        QTest::qWait(150);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before.size() + 1, patience);
+        QString alert;
+        for (const QString& id : windowsNamed(QStringLiteral("Quellix")))
+            if (!before.contains(id))
+                alert = id;
+        QVERIFY(X11Tools::keyboardWith(alert));
         // «Server beenden» by its key: Return would be «Abbrechen».
         xdotool({QStringLiteral("key"), QStringLiteral("alt+s")});
-        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before, patience);
+        QTRY_COMPARE_WITH_TIMEOUT(windowsNamed(QStringLiteral("Quellix")).size(), before.size(), patience);
     }
 
 private Q_SLOTS:

@@ -222,8 +222,9 @@ private Q_SLOTS:
         const QString window = waitForWindow(QStringLiteral("Terminalziel"));
         QVERIFY2(!window.isEmpty(), "the xterm never showed");
         QVERIFY(focus(window));
-        QTest::qWait(300);
-        QVERIFY2(inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) < 60, "the terminal's line is not empty");
+        // The line as the terminal has drawn it, once its picture rests.
+        QVERIFY2(inkWidth(X11Tools::settled([&] { return X11Tools::grabScreen(X11Tools::screenRect(window)); })) < 60,
+                 "the terminal's line is not empty");
         // The paste lands before the line ends: the line on the terminal
         // grows from the typed characters to the address. A trigger typed the
         // moment a window takes the keyboard can be lost when the program
@@ -282,8 +283,8 @@ private Q_SLOTS:
         const QString history = X11Tools::newProgramWindow(before);
         QVERIFY2(!history.isEmpty(), "no clipboard window");
         QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == history; }));
-        QTest::qWait(400);
-        X11Tools::keepShot(X11Tools::screenRect(history), "typing-clipboard-window.png");
+        QVERIFY(X11Tools::keyboardWith(history));
+        X11Tools::keepShotAtRest(X11Tools::screenRect(history), "typing-clipboard-window.png");
         X11Tools::xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == window; }));
         QVERIFY2(X11Tools::waitFor([&] { return inkWidth(X11Tools::grabScreen(X11Tools::screenRect(window))) > 80; }, patience),

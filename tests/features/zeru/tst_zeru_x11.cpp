@@ -93,19 +93,10 @@ class TstZeruX11 final : public QObject {
     /// A target tile of the panel, by its centre's distance from the
     /// screen's middle.
     QRect tile(int dx) const { return {m_screen.center().x() + dx - 50, m_screen.top() + 80, 100, 60}; }
-    /// The picture once fades and layout have finished: two grabs 100 ms
-    /// apart that agree.
+    /// The picture once fades and layout have finished.
     QImage settledGrab(const QRect& r) const
     {
-        QImage last = grab(r);
-        for (int i = 0; i < 30; ++i) {
-            QTest::qWait(100);
-            QImage now = grab(r);
-            if (now == last)
-                return now;
-            last = now;
-        }
-        return last;
+        return X11Tools::settled([&] { return grab(r); });
     }
     void keep(const QImage& image, const char* name) const
     {
@@ -155,7 +146,8 @@ private Q_SLOTS:
         const QPoint notch(m_screen.center().x(), m_screen.top() + 10);
         const QPoint zone(m_screen.center().x() - 160, m_screen.top() + 110);
         pointTo(start);
-        QTest::qWait(200);
+        // The drag starts where the X server has the pointer.
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::pointerPosition() == start; }));
         QString script = QStringLiteral("sleep 0.4; ");
         const auto travel = [&script](QPoint from, QPoint to) {
             const QPoint step = (to - from) / 20;
@@ -216,9 +208,7 @@ private Q_SLOTS:
         QVERIFY(near(targets, accent) < 1000);
 
         // "Für das Web", the first target beside the thumbnail.
-        pointTo(tile(-93).center());
-        QTest::qWait(150);
-        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        X11Tools::clickAt(tile(-93).center());
         const QString web = files.filePath(QStringLiteral("Foto (Web).jpg"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(web), patience);
         // The result: a tick and the accent button that shows the file.

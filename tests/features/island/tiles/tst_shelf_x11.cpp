@@ -88,7 +88,8 @@ private Q_SLOTS:
         const QPoint from(screen.x() + 300, screen.y() + 550);
         const QPoint to = onScreen(tile.center());
         pointTo(from.x(), from.y());
-        QTest::qWait(200);
+        // The drag starts where the X server has the pointer.
+        QVERIFY(X11Tools::waitFor([&] { return X11Tools::pointerPosition() == from; }));
         // The hand travels with the button held to the notch, which opens the
         // island's drop targets, rests there until they show (a loaded
         // machine may take its time), then goes down onto "Ablegen" and lets

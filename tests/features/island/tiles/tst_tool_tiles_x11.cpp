@@ -121,8 +121,10 @@ private Q_SLOTS:
         QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
         const QRect picker = shown.at(1);
         clickAt(onScreen(QPoint(picker.left() + 40, picker.bottom() - 24)));
-        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("Quellix Farbpipette")).isEmpty(); }, patience));
-        QTest::qWait(300);
+        QString pipette;
+        QVERIFY(waitFor([&] { return !(pipette = windowsNamed(QStringLiteral("Quellix Farbpipette")).value(0)).isEmpty(); }, patience));
+        // Shown, the pipette takes the keyboard; it takes the click then.
+        QVERIFY2(X11Tools::keyboardWith(pipette), qPrintable(QStringLiteral("the keyboard is with window %1").arg(X11Tools::focusWindow())));
         clickAt(QPoint(screen.left() + 40, screen.bottom() - 40));
         QVERIFY(waitFor([] { return clipboard() == QStringLiteral("#FF8000"); }, patience));
         shown = openPage(4);
@@ -136,8 +138,9 @@ private Q_SLOTS:
         eyes.start(QStringLiteral("xeyes"), {});
         message.start(QStringLiteral("xmessage"), {QStringLiteral("Bleibt")});
         QVERIFY(eyes.waitForStarted() && message.waitForStarted());
-        QVERIFY(waitFor([] { return !windowsNamed(QStringLiteral("xmessage")).isEmpty(); }, patience));
-        QTest::qWait(500);
+        QVERIFY(waitFor([] {
+            return !windowsNamed(QStringLiteral("xmessage")).isEmpty() && !windowsNamed(QStringLiteral("xeyes")).isEmpty();
+        }, patience));
         // The computer page: shortcuts, then quit apps.
         const QList<QRect> shown = openPage(2);
         QVERIFY2(shown.size() == 2, qPrintable(describe(shown)));
