@@ -3,7 +3,6 @@
 #include "core/prefs.h"
 #include "settings/settings_panes.h"
 #include "ui/form_text.h"
-#include "ui/widget_tree.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -20,7 +19,8 @@
 #include <QVBoxLayout>
 
 SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, SettingsShell& shell, QWidget* parent)
-    : QWidget(parent), m_page(page), m_prefs(prefs), m_shell(shell)
+    : QWidget(parent), m_page(page), m_prefs(prefs), m_shell(shell),
+      m_tree(this, [this](QWidget* widget) { joined(widget); })
 {
     setObjectName(page.rawValue());
     auto* outer = new QVBoxLayout(this);
@@ -28,7 +28,7 @@ SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, SettingsShel
     // Sees the wheel and the polish of every control of the page, wherever
     // its pane puts it and whenever the pane adds it: each widget that joins
     // the page is watched as it arrives, and with it all it holds.
-    WidgetTree::watch(this, this, [this](QWidget* widget) { joined(widget); });
+    m_tree.watch(this);
     auto* area = new QScrollArea;
     m_area = area;
     area->setFrameShape(QFrame::NoFrame);
@@ -85,7 +85,7 @@ void SettingsPageView::joined(QWidget* widget)
 
 bool SettingsPageView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (WidgetTree::watchAdded(event, this, [this](QWidget* widget) { joined(widget); }))
+    if (m_tree.watchAdded(event))
         return false;
     const QEvent::Type type = event->type();
     if ((type != QEvent::Wheel && type != QEvent::Polish) || !watched->isWidgetType())

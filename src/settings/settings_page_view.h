@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include "kit/settings_page.h"
+#include "ui/widget_tree.h"
 
 #include <QWidget>
 
@@ -35,12 +36,14 @@ protected:
 
 private:
     QWidget* makeSwitch(Module module);
-    /// A widget that joined the page's filter (WidgetTree).
+    /// A widget that joined the page's filter (m_tree).
     void joined(QWidget* widget);
 
     SettingsPage m_page;
     Prefs& m_prefs;
     SettingsShell& m_shell;
+    /// The page and every widget on it pass their events to eventFilter.
+    WidgetTreeWatch m_tree;
     QCheckBox* m_switch = nullptr;
     QWidget* m_pane = nullptr;
     QScrollArea* m_area = nullptr;

@@ -3,25 +3,25 @@
 #include <QChildEvent>
 #include <QWidget>
 
-namespace WidgetTree {
+#include <utility>
 
-void watch(QWidget* root, QObject* filter, const Joined& joined)
+WidgetTreeWatch::WidgetTreeWatch(QObject* filter, Joined joined) : m_filter(filter), m_joined(std::move(joined)) {}
+
+void WidgetTreeWatch::watch(QWidget* root) const
 {
-    root->installEventFilter(filter);
-    if (joined)
-        joined(root);
+    root->installEventFilter(m_filter);
+    if (m_joined)
+        m_joined(root);
     for (QWidget* child : root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        watch(child, filter, joined);
+        watch(child);
 }
 
-bool watchAdded(QEvent* event, QObject* filter, const Joined& joined)
+bool WidgetTreeWatch::watchAdded(QEvent* event) const
 {
     if (event->type() != QEvent::ChildAdded)
         return false;
     QObject* child = static_cast<QChildEvent*>(event)->child();
     if (child->isWidgetType())
-        watch(static_cast<QWidget*>(child), filter, joined);
+        watch(static_cast<QWidget*>(child));
     return true;
 }
-
-} // namespace WidgetTree

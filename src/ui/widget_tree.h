@@ -14,20 +14,25 @@ QUELLIX_EXPORT_BEGIN
 /// the application that sees every event of every window: the filter sits on
 /// the root and on each widget below it, and on those added later. Main
 /// thread.
-namespace WidgetTree {
+class WidgetTreeWatch {
+public:
+    /// What happens to each widget as it joins the watch (the root too).
+    using Joined = std::function<void(QWidget*)>;
 
-/// What happens to each widget as it joins the watch (the root too).
-using Joined = std::function<void(QWidget*)>;
+    /// For `filter`, which outlives nothing it watches; `joined` may be empty.
+    explicit WidgetTreeWatch(QObject* filter, Joined joined = {});
 
-/// Puts `filter` on `root` and every widget below it; `joined` (may be
-/// empty) sees each of them.
-void watch(QWidget* root, QObject* filter, const Joined& joined = {});
+    /// Puts the filter on `root` and every widget below it.
+    void watch(QWidget* root) const;
 
-/// For the start of `filter`'s eventFilter: a widget that `event` adds to a
-/// watched one is watched too, with all below it. True when `event` added
-/// one.
-bool watchAdded(QEvent* event, QObject* filter, const Joined& joined = {});
+    /// For the start of the filter's eventFilter: a widget that `event` adds
+    /// to a watched one is watched too, with all below it. True when `event`
+    /// added one.
+    bool watchAdded(QEvent* event) const;
 
-} // namespace WidgetTree
+private:
+    QObject* m_filter;
+    Joined m_joined;
+};
 
 QUELLIX_EXPORT_END

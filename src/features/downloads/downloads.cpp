@@ -588,7 +588,6 @@ void Downloads::exited(DownloadItem* item, const Exit& exit)
         QPointer<DownloadItem> weak(item);
         DownloadFiles::moveInLater(*exit.lastFile, exit.folder, QFileInfo(*exit.lastFile).fileName(), this,
                                    [this, weak, exit](const std::optional<QString>& saved) {
-                                       DownloadFiles::removeRunFolder(exit.runFolder);
                                        if (!weak || weak->state().kind == DownloadItem::State::Kind::cancelled)
                                            return;
                                        if (!saved)
@@ -597,7 +596,8 @@ void Downloads::exited(DownloadItem* item, const Exit& exit)
                                            makePlayable(weak, *saved);
                                        else
                                            finish(weak, *saved);
-                                   });
+                                   },
+                                   exit.runFolder);
         return;
     }
     if (exit.format == DownloadFormat::image) {

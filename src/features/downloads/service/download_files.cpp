@@ -47,11 +47,13 @@ std::optional<QString> moveIn(const QString& source, const QString& folder, cons
 }
 
 void moveInLater(const QString& source, const QString& folder, const QString& name, QObject* context,
-                 std::function<void(const std::optional<QString>&)> done)
+                 std::function<void(const std::optional<QString>&)> done, const QString& runFolder)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([source, folder, name, guard, done = std::move(done)]() mutable {
+    QThreadPool::globalInstance()->start([source, folder, name, guard, done = std::move(done), runFolder]() mutable {
         const std::optional<QString> saved = moveIn(source, folder, name);
+        if (!runFolder.isEmpty())
+            removeRunFolder(runFolder);
         QMetaObject::invokeMethod(
             qApp,
             [guard, saved, done = std::move(done)] {

@@ -25,9 +25,10 @@ std::optional<QString> moveIn(const QString& source, const QString& folder, cons
 /// moveIn() on a worker thread, for a caller on the main thread: its syncs
 /// wait for the disk, seconds when it is busy. `done` gets the final path or
 /// nothing on the main thread; when `context` has gone by then, a moved file
-/// is removed, as nobody is left to tell of it.
+/// is removed, as nobody is left to tell of it. A `runFolder` given goes on
+/// the worker too, after the move (removeRunFolder).
 void moveInLater(const QString& source, const QString& folder, const QString& name, QObject* context,
-                 std::function<void(const std::optional<QString>&)> done);
+                 std::function<void(const std::optional<QString>&)> done, const QString& runFolder = {});
 
 /// A fresh private folder (0700) inside `folder` for one run of yt-dlp,
 /// hidden from the file manager; nothing when it cannot be made.

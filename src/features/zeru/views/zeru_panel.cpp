@@ -16,7 +16,6 @@
 #include "ui/island_theme.h"
 #include "ui/text_fit.h"
 #include "ui/type_style.h"
-#include "ui/widget_tree.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -111,9 +110,12 @@ Mode ZeruPanel::mode() const
 void ZeruPanel::showEvent(QShowEvent* event)
 {
     // Alt shows the tools while the panel is on screen, whichever widget of
-    // its window has the focus. Watched anew at each showing: the island
-    // moves its content into a new window when it starts again.
-    WidgetTree::watch(window(), this);
+    // its window has the focus. The island moves its content into a new
+    // window when it starts again: that one is watched then.
+    if (window() != m_keysOf) {
+        m_keysOf = window();
+        m_keys.watch(window());
+    }
     m_altHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
     if (!m_modifiers) {
         m_modifiers = KeyWatch::create();
@@ -135,7 +137,7 @@ void ZeruPanel::hideEvent(QHideEvent* event)
 
 bool ZeruPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (WidgetTree::watchAdded(event, this))
+    if (m_keys.watchAdded(event))
         return false;
     if (isVisible() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -3,8 +3,10 @@
 #include "kit/export.h"
 
 #include "features/zeru/rules/zeru_panel_rules.h"
+#include "ui/widget_tree.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -74,6 +76,10 @@ private:
     /// first showing).
     std::unique_ptr<KeyWatch> m_modifiers;
     bool m_altHeld = false;
+    /// Every widget of the window the panel is in passes its keys to
+    /// eventFilter (the focus may be anywhere in it).
+    WidgetTreeWatch m_keys{this};
+    QPointer<QWidget> m_keysOf;
     bool m_airDropReachable = false;
     QString m_askedReachFor;
 
