@@ -17,11 +17,11 @@ namespace {
 Q_LOGGING_CATEGORY(lcClock, "ch.tarnwick.quellix.clock")
 
 /// A timer that never runs out but is cancelled whenever the wall clock is
-/// set, and an inotify watch on /etc for the zone file (it is replaced, not
-/// written, so the folder is watched).
+/// set, and an inotify watch on the zone files' folder (a zone file is
+/// replaced, not written, so the folder is watched).
 class KernelClockWatch final : public ClockWatch {
 public:
-    KernelClockWatch()
+    explicit KernelClockWatch(const QString& zoneFolder)
     {
         m_timer = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
         if (m_timer >= 0 && arm()) {
@@ -40,7 +40,7 @@ public:
         m_zone = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (m_zone < 0)
             return;
-        ::inotify_add_watch(m_zone, "/etc", IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_ONLYDIR);
+        ::inotify_add_watch(m_zone, QFile::encodeName(zoneFolder).constData(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_ONLYDIR);
         auto* notifier = new QSocketNotifier(m_zone, QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this] {
             alignas(inotify_event) char buffer[4096];
@@ -83,7 +83,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ClockWatch> ClockWatch::create()
+std::unique_ptr<ClockWatch> ClockWatch::create(const QString& zoneFolder)
 {
-    return std::make_unique<KernelClockWatch>();
+    return std::make_unique<KernelClockWatch>(zoneFolder);
 }

@@ -16,8 +16,8 @@ class ClockWatch : public QObject {
     Q_OBJECT
 public:
     /// The kernel's reports: a timer cancelled when the clock is set, and
-    /// the zone file (/etc/localtime).
-    static std::unique_ptr<ClockWatch> create();
+    /// the zone files ("localtime" and "timezone") in `zoneFolder`.
+    static std::unique_ptr<ClockWatch> create(const QString& zoneFolder = QStringLiteral("/etc"));
 
     explicit ClockWatch(QObject* parent = nullptr) : QObject(parent) {}
 

@@ -9,8 +9,50 @@
 
 #include "../dbus_mock.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <ctime>
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+namespace {
+
+/// The "settime flags" of every wall-clock timer this process holds, read
+/// from the kernel's description of its descriptors.
+QList<int> wallClockTimerFlags()
+{
+    QList<int> flags;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fds.filePath(fd));
+        if (::readlink(link.constData(), target, sizeof target - 1) <= 0 || qstrcmp(target, "anon_inode:[timerfd]") != 0)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        bool wallClock = false;
+        int setFlags = -1;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            const QList<QByteArray> field = line.simplified().split(':');
+            if (field.size() != 2)
+                continue;
+            if (field[0] == "clockid")
+                wallClock = field[1].trimmed().toInt() == CLOCK_REALTIME;
+            else if (field[0] == "settime flags")
+                setFlags = field[1].trimmed().toInt(nullptr, 8);
+        }
+        if (wallClock)
+            flags << setFlags;
+    }
+    return flags;
+}
+
+} // namespace
 
 class TstWallClockTimer final : public QObject {
     Q_OBJECT
@@ -89,6 +131,40 @@ private Q_SLOTS:
         // Not while it waits for nothing.
         Q_EMIT clockReports->changed();
         QCOMPARE(came.size(), 1);
+    }
+
+    /// The kernel's watch: its timer waits on the wall clock and is cancelled
+    /// when the clock is set (which only the administrator may do, so the
+    /// kernel's own description of the timer is read), and a zone file put
+    /// in place by rename, as the system's tools do, is a change; another
+    /// file in that folder is not.
+    void theKernelWatchHearsASetClockAndANewZone()
+    {
+        const QList<int> before = wallClockTimerFlags();
+        QTemporaryDir etc;
+        QVERIFY(etc.isValid());
+        const std::unique_ptr<ClockWatch> watch = ClockWatch::create(etc.path());
+        QList<int> timers = wallClockTimerFlags();
+        for (int flags : before)
+            timers.removeOne(flags);
+        QCOMPARE(timers.size(), 1);
+        QCOMPARE(timers.first(), TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET);
+
+        QSignalSpy changed(watch.get(), &ClockWatch::changed);
+        const auto replace = [&](const QString& name) {
+            QFile file(etc.filePath(name + QStringLiteral(".new")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("zone");
+            file.close();
+            QVERIFY(QFile::rename(file.fileName(), etc.filePath(name)));
+        };
+        replace(QStringLiteral("hostname"));
+        QVERIFY(!changed.wait(300));
+        replace(QStringLiteral("localtime"));
+        QVERIFY(changed.wait());
+        QCOMPARE(changed.size(), 1);
+        replace(QStringLiteral("timezone"));
+        QVERIFY(changed.wait());
     }
 };
 

@@ -8,9 +8,18 @@
 set -u
 runner=$1
 command -v dbus-daemon >/dev/null || { echo "SKIP: needs dbus-daemon (scripts/install-deps.sh)"; exit 77; }
-# Placing a process at a chosen number needs the right to set the kernel's
-# last handed-out number (root; CI runs as root).
-[ -w /proc/sys/kernel/ns_last_pid ] || { echo "SKIP: needs root to hand a process a chosen number"; exit 77; }
+# Placing a process at a chosen number needs the right to set the last
+# number handed out, which a user has in a process-number space of their own
+# (a user and pid namespace, with its own /proc). There, too, no other
+# process of the machine can take the freed number first.
+if [ -z "${QUELLIX_OWN_PID_SPACE:-}" ]; then
+  if ! unshare --user --map-root-user --pid --fork --mount --mount-proc true 2>/dev/null; then
+    echo "SKIP: needs a user and pid namespace of its own (unshare), which this system does not allow"
+    exit 77
+  fi
+  exec env QUELLIX_OWN_PID_SPACE=1 unshare --user --map-root-user --pid --fork --mount --mount-proc \
+    bash "$0" "$@"
+fi
 
 dir=$(mktemp -d /tmp/quellix-runner-own.XXXXXX)
 stranger=""
@@ -78,9 +87,7 @@ status=$?
 echo "--- the run's output (first lines) ---"
 head -n 20 "$dir/output"
 echo "---"
-if grep -q "could not place the stranger" "$dir/output"; then
-  echo "SKIP: the kernel did not hand out the freed number (a busy machine)"; exit 77
-fi
+grep -q "could not place the stranger" "$dir/output" && fail "the freed number could not be handed to the stranger"
 [ "$status" = 0 ] || fail "the run did not pass (status $status)"
 grep -q "the test is done" "$dir/output" || fail "the test did not run to its end"
 if [ -s "$dir/stranger" ]; then
