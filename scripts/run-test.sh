@@ -171,6 +171,28 @@ window_manager_runs() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
 }
 
+# A window manager names itself on the root window before it manages
+# windows: openbox does, and a window mapped in between waits unmapped until
+# another one is mapped. Ready is when it manages a window of the runner's
+# own: the window has its WM_STATE. Returns 1 after 60 s.
+window_manager_manages() {
+  command -v xmessage >/dev/null && command -v xdotool >/dev/null || return 0
+  local class="quellix-wm-probe-$$" probe id="" until=$((SECONDS + 60)) rc=1
+  xmessage -name "$class" -geometry 10x10+0+0 "" </dev/null >>"$logs/wm-probe.log" 2>&1 &
+  probe=$!
+  while [ "$SECONDS" -lt "$until" ] && alive "$probe"; do
+    [ -n "$id" ] || id=$(xdotool search --classname "$class" 2>/dev/null | head -n 1)
+    if [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q "window state"; then
+      rc=0
+      break
+    fi
+    sleep 0.05
+  done
+  kill "$probe" 2>/dev/null
+  wait "$probe" 2>/dev/null
+  return "$rc"
+}
+
 # The X server picks a free display itself and tells us which, so tests
 # started together never share one; the window manager runs on it, and the
 # test starts once it has taken the screen (it names its own window on the
@@ -189,7 +211,9 @@ start_x11() {
   sessions+=" $(identity $!)"
   read -r -t 60 n <"$fifo" || { echo "Xvfb did not start"; return 1; }
   export DISPLAY=":$n"
-  if command -v openbox >/dev/null; then
+  # A test of the program before its window manager starts one itself
+  # (QUELLIX_X11_WINDOW_MANAGER=none).
+  if [ "${QUELLIX_X11_WINDOW_MANAGER:-openbox}" = openbox ] && command -v openbox >/dev/null; then
     # Now and then, on a loaded machine, openbox finds no display and
     # ends at once: it starts again then.
     local wm="" until=$((SECONDS + 60))
@@ -205,6 +229,7 @@ start_x11() {
       fi
       sleep 0.1
     done
+    window_manager_manages || echo "openbox did not manage a window in 60 s" >&2
   fi
 }
 
