@@ -2,6 +2,7 @@
 
 #include "features/utilities/service/proc_reader.h"
 #include "kit/plain_text.h"
+#include "core/thread_priority.h"
 #include "platform/window_system.h"
 
 #include <QCoreApplication>
@@ -31,14 +32,15 @@ const QString& requested()
 /// Runs `work` on the pool and hands its result to `done` on `context`'s
 /// thread, dropped when the context is gone.
 template <class T>
-void inBackground(QObject* context, std::function<T()> work, std::function<void(const T&)> done)
+void inBackground(QObject* context, std::function<T()> work, std::function<void(const T&)> done,
+                  QThreadPool* pool = QThreadPool::globalInstance())
 {
     auto* watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcher<T>::finished, context, [watcher, done] {
         done(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
 }
 
 } // namespace
@@ -54,6 +56,9 @@ ProcessTools& ProcessTools::shared()
 ProcessTools::ProcessTools(WindowSystem& windows, Confirm confirm, qint64 ownPid, Lister lister, QObject* parent)
     : QObject(parent), m_windows(windows), m_confirm(std::move(confirm)), m_ownPid(ownPid), m_lister(std::move(lister))
 {
+    // Two, so that a listing that hangs (a process's folder that does not
+    // answer) holds up no later one.
+    m_listingThreads.setMaxThreadCount(2);
 }
 
 QString ProcessTools::rowText(const ListeningPorts::Server& server)
@@ -87,7 +92,13 @@ void ProcessTools::refresh()
     const quint64 generation = ++m_started;
     using Result = ProcReader::Listing;
     inBackground<Result>(
-        this, m_lister,
+        this,
+        [lister = m_lister] {
+            // The pool's threads are this object's own: their level may stay raised.
+            static thread_local const bool lowered = (ThreadPriority::lowerCurrent(ThreadPriority::aheadNice), true);
+            (void)lowered;
+            return lister();
+        },
         [this, generation](const Result& listing) {
             // A listing that started before the one already shown is stale.
             if (generation > m_applied) {
@@ -100,7 +111,8 @@ void ProcessTools::refresh()
                     m_ending.reset();
             }
             Q_EMIT settled();
-        });
+        },
+        &m_listingThreads);
 }
 
 void ProcessTools::quit(const RunningApplication& app, bool force)
