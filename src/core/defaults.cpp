@@ -195,6 +195,24 @@ std::optional<QVariantMap> decodeMap(const QByteArray& bytes, QStringList* skipp
     return map;
 }
 
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    // The file's form carries the type: an int and a string "1" differ
+    // there, as a double 1.0 and an int 1 do.
+    return encodeValue(a) == encodeValue(b);
+}
+
+bool sameValues(const QVariantMap& a, const QVariantMap& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
+        if (x.key() != y.key() || !sameValue(x.value(), y.value()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace TypedJson
 
 namespace {
@@ -503,7 +521,7 @@ struct Defaults::State {
         // The file as this process last read or wrote it, untouched since,
         // already holds every value set: nothing to write, and no lock to
         // take (a settings folder that may not be written stays quiet).
-        if (!replaced && values == onDisk && currentId(path) == seen) {
+        if (!replaced && TypedJson::sameValues(values, onDisk) && currentId(path) == seen) {
             changed.clear();
             return std::nullopt;
         }
@@ -532,8 +550,10 @@ struct Defaults::State {
         // A value set to what the file holds now is no change to write (the
         // settings are set anew at every start, and each write is synced to
         // the disk on the main thread). Compared with the file, never with
-        // this process's copy, which knows nothing of another's writes.
-        if (!replaced && values == onDisk) {
+        // this process's copy, which knows nothing of another's writes; and
+        // compared typed: a value set in another type than the file holds
+        // is a change, however alike the two look.
+        if (!replaced && TypedJson::sameValues(values, onDisk)) {
             changed.clear();
             return std::nullopt;
         }

@@ -116,6 +116,10 @@ std::optional<QByteArray> encodeMap(const QVariantMap& map);
 /// Decodes what encodeMap wrote; nullopt when the bytes are no such document.
 /// A value that does not decode is left out (its key added to `skipped`).
 std::optional<QVariantMap> decodeMap(const QByteArray& bytes, QStringList* skipped = nullptr);
+/// Equal as the file keeps them: the same type and the same value. Qt's own
+/// comparison takes "1", 1, 1.0 and true for one another.
+bool sameValue(const QVariant& a, const QVariant& b);
+bool sameValues(const QVariantMap& a, const QVariantMap& b);
 }
 
 QUELLIX_EXPORT_END

@@ -62,7 +62,26 @@ enum class KeyRestore {
     never,
 };
 
-// X(Type, name, Name, "key", Codec, default, KeyRestore)
+/// The type a setting is stored in: what a backup import takes for it (a
+/// value of another type is refused, as the stores would read it as absent).
+enum class StoredType {
+    flag,
+    /// A whole number.
+    integer,
+    /// Any number, stored as floating point.
+    number,
+    text,
+    /// A list of strings.
+    strings,
+    /// Bytes (a record stored as compact JSON among them).
+    data,
+    date,
+    /// A map of values.
+    dict,
+};
+
+// X(Type, name, Name, "key", Codec, default, KeyRestore); the stored type is
+// the codec's (Codec::stored).
 #define QUELLIX_PREFS(X) \
     /* Modules and first run */ \
     X(ModuleSet, modules, Modules, "modules", PrefsCodec::ModuleSetCodec, Module::defaultsOn(), fromBackup) \
@@ -155,42 +174,43 @@ enum class KeyRestore {
 
 // Settings other stores keep in the same settings domain. A key the domain
 // holds that is in none of these lists is never taken from an archive.
-// X("key", KeyRestore)
+// X("key", StoredType, KeyRestore)
 #define QUELLIX_SHARED_DOMAIN_KEYS(X) \
     /* Look of the island and the program */ \
-    X("island.style", fromBackup) X("appearance.accent", fromBackup) X("appearance.accentCustom", fromBackup) \
-    X("colors.recent", fromBackup) X("hotkeys", fromBackup) \
+    X("island.style", text, fromBackup) X("appearance.accent", text, fromBackup) X("appearance.accentCustom", integer, fromBackup) \
+    X("colors.recent", strings, fromBackup) X("hotkeys", data, fromBackup) \
     /* The multi-track recorder's tracks */ \
-    X("capture.tracks.systemAudio", fromBackup) X("capture.tracks.microphone", fromBackup) \
-    X("capture.tracks.cursor", fromBackup) \
+    X("capture.tracks.systemAudio", flag, fromBackup) X("capture.tracks.microphone", flag, fromBackup) \
+    X("capture.tracks.cursor", flag, fromBackup) \
     /* Usage: Copilot's session events, extra Codex data folders (read only) */ \
-    X("usage.copilot", fromBackup) X("usage.codexHomes", fromBackup) \
+    X("usage.copilot", flag, fromBackup) X("usage.codexHomes", data, fromBackup) \
     /* Window tools */ \
-    X("windowTools.greenButton", fromBackup) X("windowTools.fixedSpaces", fromBackup) \
-    X("windowTools.switcher", fromBackup) X("windowTools.dockPreview", fromBackup) \
-    X("windowTools.previewImages", fromBackup) X("windowTools.dockClick", fromBackup) \
-    X("windowTools.focusMouse", fromBackup) X("windowTools.edgeSnap", fromBackup) \
-    X("windowTools.modifierDrag", fromBackup) X("windowTools.excluded", fromBackup) \
-    X("windowTools.hoverDelay", fromBackup) \
+    X("windowTools.greenButton", flag, fromBackup) X("windowTools.fixedSpaces", flag, fromBackup) \
+    X("windowTools.switcher", flag, fromBackup) X("windowTools.dockPreview", flag, fromBackup) \
+    X("windowTools.previewImages", flag, fromBackup) X("windowTools.dockClick", text, fromBackup) \
+    X("windowTools.focusMouse", flag, fromBackup) X("windowTools.edgeSnap", flag, fromBackup) \
+    X("windowTools.modifierDrag", flag, fromBackup) X("windowTools.excluded", text, fromBackup) \
+    X("windowTools.hoverDelay", number, fromBackup) \
     /* System monitor */ \
-    X("systemtools.cpu", fromBackup) X("systemtools.memory", fromBackup) X("systemtools.disk", fromBackup) \
-    X("systemtools.network", fromBackup) X("systemtools.devices", fromBackup) X("systemtools.power", fromBackup) \
-    X("systemtools.notify", fromBackup) X("systemtools.alertCPU", fromBackup) \
-    X("systemtools.alertMemory", fromBackup) X("systemtools.alertDisk", fromBackup) \
-    X("systemtools.alertBattery", fromBackup) X("systemtools.awakePower", fromBackup) \
-    X("systemtools.awakeDisplay", fromBackup) X("systemtools.awakeDisplaySleep", fromBackup) \
-    X("systemtools.awakeApps", fromBackup) \
+    X("systemtools.cpu", flag, fromBackup) X("systemtools.memory", flag, fromBackup) X("systemtools.disk", flag, fromBackup) \
+    X("systemtools.network", flag, fromBackup) X("systemtools.devices", flag, fromBackup) X("systemtools.power", flag, fromBackup) \
+    X("systemtools.notify", flag, fromBackup) X("systemtools.alertCPU", flag, fromBackup) \
+    X("systemtools.alertMemory", flag, fromBackup) X("systemtools.alertDisk", flag, fromBackup) \
+    X("systemtools.alertBattery", flag, fromBackup) X("systemtools.awakePower", flag, fromBackup) \
+    X("systemtools.awakeDisplay", flag, fromBackup) X("systemtools.awakeDisplaySleep", flag, fromBackup) \
+    X("systemtools.awakeApps", strings, fromBackup) \
     /* This computer's: its login start, window places, what was handed back to the desktop, caches */ \
-    X("launchAtLogin.configured", thisComputer) X("windows.agent.frame", thisComputer) \
-    X("windows.settings.frame", thisComputer) X("mouse.accelerationBackup", thisComputer) \
-    X("mouse.accelerationHadValue", thisComputer) X("windowTools.spacesBackup", thisComputer) \
-    X("windowTools.spacesHadValue", thisComputer) X("windowTools.spacesValue", thisComputer) \
-    X("rates.eur", thisComputer) X("rates.day", thisComputer) X("rates.fetched", thisComputer)
+    X("launchAtLogin.configured", flag, thisComputer) X("windows.agent.frame", data, thisComputer) \
+    X("windows.settings.frame", data, thisComputer) X("mouse.accelerationBackup", dict, thisComputer) \
+    X("mouse.accelerationHadValue", flag, thisComputer) X("windowTools.spacesBackup", flag, thisComputer) \
+    X("windowTools.spacesHadValue", flag, thisComputer) X("windowTools.spacesValue", flag, thisComputer) \
+    X("rates.eur", dict, thisComputer) X("rates.day", text, thisComputer) X("rates.fetched", date, thisComputer)
 
 // Settings other stores keep once per account: the prefix, followed by the
-// account's name (one word of ASCII letters and digits). X("prefix", KeyRestore)
+// account's name (one word of ASCII letters and digits).
+// X("prefix", StoredType, KeyRestore)
 #define QUELLIX_SHARED_DOMAIN_PREFIXES(X) \
     /* The Notion databases chosen for tasks and for events */ \
-    X("notion.tasks.", fromBackup) X("notion.events.", fromBackup)
+    X("notion.tasks.", text, fromBackup) X("notion.events.", text, fromBackup)
 
 QUELLIX_EXPORT_END

@@ -786,6 +786,60 @@ private Q_SLOTS:
                  qPrintable(result.summary()));
     }
 
+    void aValueOfAnotherTypeIsRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("theirs");
+        QTest::addColumn<QVariant>("taken"); // invalid: refused, the value here stays
+        QTest::newRow("a switch as the number 0") << "island.hover" << QVariant(qint64(0)) << QVariant();
+        QTest::newRow("a switch as the text «false»") << "island.hover" << QVariant(QStringLiteral("false")) << QVariant();
+        QTest::newRow("a switch as a switch") << "island.hover" << QVariant(false) << QVariant(false);
+        QTest::newRow("a number as text") << "keys.volume" << QVariant(QStringLiteral("0.9")) << QVariant();
+        QTest::newRow("a number as a whole number") << "keys.volume" << QVariant(qint64(1)) << QVariant(qint64(1));
+        QTest::newRow("a number as a switch") << "keys.volume" << QVariant(true) << QVariant();
+        QTest::newRow("a text as a number") << "weather.city" << QVariant(qint64(8000)) << QVariant();
+        QTest::newRow("a list of texts holding a number")
+            << "linara.excluded" << QVariant(QVariantList{QStringLiteral("a"), qint64(1)}) << QVariant();
+        QTest::newRow("a list of texts") << "linara.excluded" << QVariant(QVariantList{QStringLiteral("a")})
+                                         << QVariant(QStringList{QStringLiteral("a")});
+        QTest::newRow("another store's switch as the number 1") << "windowTools.switcher" << QVariant(qint64(1)) << QVariant();
+        QTest::newRow("another store's colour as text") << "appearance.accentCustom" << QVariant(QStringLiteral("255")) << QVariant();
+        QTest::newRow("a record as text") << "focus.rules" << QVariant(QStringLiteral("[]")) << QVariant();
+        QTest::newRow("a migration's flag as a number") << "tiles.added38Migrated" << QVariant(qint64(1)) << QVariant();
+    }
+
+    void aValueOfAnotherTypeIsRefused()
+    {
+        // A value of another type than its key's would be written and then
+        // read as absent at every start: a switch restored as 0 comes back on.
+        QFETCH(QString, key);
+        QFETCH(QVariant, theirs);
+        QFETCH(QVariant, taken);
+        const QVariant mine = Backup::storedType(key) == StoredType::flag ? QVariant(true) : m_store->object(key);
+        if (mine.isValid())
+            m_store->set(key, mine);
+        const auto plist = Plist::write(QVariantMap{{key, theirs}});
+        QVERIFY(plist);
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+        const auto result = import(archive);
+        QVERIFY(result.ok());
+        if (taken.isValid()) {
+            QVERIFY2(TypedJson::sameValue(m_store->object(key), taken), qPrintable(m_store->object(key).toString()));
+            QCOMPARE(result.restored, 1);
+            return;
+        }
+        QVERIFY(TypedJson::sameValue(m_store->object(key), mine));
+        QVERIFY2(result.summary().contains(QStringLiteral("«") + key + QStringLiteral("» (in der Sicherung von anderer Art, Quellix erwartet ")),
+                 qPrintable(result.summary()));
+        // Nothing else came: nothing restored, and no new start asked for.
+        QCOMPARE(result.restored, 0);
+        QVERIFY2(result.summary().startsWith(QStringLiteral("Aus der Sicherung liess sich nichts übernehmen; es gilt weiter der bisherige Stand.\n")),
+                 qPrintable(result.summary()));
+        QVERIFY(!Backup::restoreCompleted());
+    }
+
     void partsTheirStoreCannotReadAreNotRestored_data()
     {
         QTest::addColumn<QString>("file");

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void typesSurviveAReload();
     void invalidValueRemovesKey();
     void unchangedValueWritesNothing();
+    void aValueOfAnotherTypeIsWritten_data();
+    void aValueOfAnotherTypeIsWritten();
     void suitesAreSeparate();
     void persistentDomain();
     void unreadableFileMovedAside();
@@ -434,6 +436,42 @@ void TestDefaults::unchangedValueWritesNothing()
     QVERIFY(d.sync());
     QVERIFY(inode() != withCity);
     QCOMPARE(Defaults(QStringLiteral("unchanged")).boolValue(QStringLiteral("flag")), false);
+}
+
+void TestDefaults::aValueOfAnotherTypeIsWritten_data()
+{
+    QTest::addColumn<QVariant>("held");
+    QTest::addColumn<QVariant>("set");
+    QTest::newRow("text 1, then the number 1") << QVariant(QStringLiteral("1")) << QVariant(qint64(1));
+    QTest::newRow("the number 1, then true") << QVariant(qint64(1)) << QVariant(true);
+    QTest::newRow("text true, then true") << QVariant(QStringLiteral("true")) << QVariant(true);
+    QTest::newRow("the number 0, then false") << QVariant(qint64(0)) << QVariant(false);
+    QTest::newRow("true, then the number 1") << QVariant(true) << QVariant(qint64(1));
+    QTest::newRow("the whole number 2, then 2.0") << QVariant(qint64(2)) << QVariant(2.0);
+    QTest::newRow("2.0, then the whole number 2") << QVariant(2.0) << QVariant(qint64(2));
+    QTest::newRow("text 2.5, then 2.5") << QVariant(QStringLiteral("2.5")) << QVariant(2.5);
+    QTest::newRow("a list, then its text") << QVariant(QStringList{QStringLiteral("a")}) << QVariant(QStringLiteral("a"));
+    QTest::newRow("data, then its text") << QVariant(QByteArray("x")) << QVariant(QStringLiteral("x"));
+}
+
+void TestDefaults::aValueOfAnotherTypeIsWritten()
+{
+    // Qt takes these pairs for equal; the file does not, and the next start
+    // reads what the file holds.
+    QFETCH(QVariant, held);
+    QFETCH(QVariant, set);
+    const QString key = QStringLiteral("k");
+    {
+        Defaults d(QStringLiteral("retyped"));
+        d.removeAll();
+        d.set(key, held);
+        QVERIFY(d.sync());
+        d.set(key, set);
+        QVERIFY(d.sync());
+    }
+    const QVariantMap onDisk = TypedJson::decodeMap(readAll(Defaults(QStringLiteral("retyped")).filePath())).value_or(QVariantMap());
+    QVERIFY(TypedJson::sameValue(onDisk.value(key), set));
+    QVERIFY(!TypedJson::sameValue(onDisk.value(key), held));
 }
 
 void TestDefaults::changesMadeWithoutEventLoopReachTheFile()

@@ -88,9 +88,23 @@ void TestSettingsKeys::aRoundTripBringsBackEveryRestorableKey()
     const QString newDomain = QStringLiteral("tst.keys.new");
     auto old = emptySuite(oldDomain);
     runTheStores(*old);
+    // Each in its key's own type: an archive's value of another is refused.
+    const auto ofType = [](StoredType type) -> QVariant {
+        switch (type) {
+        case StoredType::flag: return true;
+        case StoredType::integer: return qint64(7);
+        case StoredType::number: return 0.25;
+        case StoredType::text: return QStringLiteral("Wert");
+        case StoredType::strings: return QStringList{QStringLiteral("Wert")};
+        case StoredType::data: return QByteArray("{}");
+        case StoredType::date: return QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        case StoredType::dict: return QVariantMap{{QStringLiteral("a"), QStringLiteral("b")}};
+        }
+        return {};
+    };
     for (const QString& key : Backup::knownKeys()) {
         if (Backup::restoreClass(key) == KeyRestore::fromBackup && !old->contains(key))
-            old->set(key, true);
+            old->set(key, ofType(*Backup::storedType(key)));
     }
     const QString target = QStringLiteral(R"({"database":{"id":"tasks-db","title":"Aufgaben"}})");
     old->set(QStringLiteral("notion.tasks.default"), target);
@@ -107,7 +121,7 @@ void TestSettingsKeys::aRoundTripBringsBackEveryRestorableKey()
     const QVariantMap after = fresh->allValues();
     QStringList missing;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (Backup::restoreClass(it.key()) == KeyRestore::fromBackup && after.value(it.key()) != it.value())
+        if (Backup::restoreClass(it.key()) == KeyRestore::fromBackup && !TypedJson::sameValue(after.value(it.key()), it.value()))
             missing << it.key();
     }
     QCOMPARE(missing, QStringList());
@@ -154,7 +168,7 @@ void TestSettingsKeys::restorableTextIsADecision()
     // The other stores' keys have no declared type: every one that an
     // archive may set is listed.
     QStringList shared;
-#define QUELLIX_TEST_SHARED(key, restore) \
+#define QUELLIX_TEST_SHARED(key, type, restore) \
     if (KeyRestore::restore == KeyRestore::fromBackup) \
         shared << QStringLiteral(key);
     QUELLIX_SHARED_DOMAIN_KEYS(QUELLIX_TEST_SHARED)
