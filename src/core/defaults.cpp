@@ -758,6 +758,8 @@ Defaults::~Defaults()
         sync();
 }
 
+void Defaults::syncAll() { syncOpenStores(); }
+
 bool Defaults::sync()
 {
     return sync(nullptr);

@@ -90,6 +90,11 @@ public:
     /// words: "«<file>» lässt sich nicht schreiben: <reason>").
     bool sync(QString* why);
 
+    /// Writes every store open in this process now, as at exit: a quitting
+    /// program does so before it waits on its workers, which it may leave
+    /// unfinished (and skip the exit's own writes). Main thread.
+    static void syncAll();
+
     /// True when the suite's file could not be read and is left alone: values
     /// live in memory for this run.
     bool isMemoryOnly() const { return m_memoryOnly; }
