@@ -258,6 +258,13 @@ QString unreadableText(const QString& path)
                          "Einstellungen und schreibt nichts in diese Datei.");
 }
 
+QString foreignText(const QString& path)
+{
+    return QStringLiteral("Die Einstellungen in «") + path
+        + QStringLiteral("» gehören einem anderen Benutzer, und Quellix liest sie nicht. Quellix arbeitet bis zum Beenden "
+                         "mit den Grundeinstellungen und schreibt nichts in diese Datei.");
+}
+
 QString setAsideText(const QString& aside)
 {
     return QStringLiteral("Die Einstellungen waren beschädigt und liegen jetzt in «") + aside
@@ -365,7 +372,10 @@ QHash<QString, QVariantMap>& memorySuites()
     return suites;
 }
 
-enum class Found { nothing, file, other };
+/// What stands at a suite's path: `foreign` is a file (or a link, or the
+/// file a link names) of another user, never read, as ssh reads no
+/// configuration another user could have written.
+enum class Found { nothing, file, other, foreign };
 
 /// Which file a path named when it was read or written: another process's
 /// write gives a new one (the rename of an atomic save a new inode).
@@ -400,8 +410,15 @@ Found openExisting(const QString& path, QFile& file, FileId* id = nullptr)
     if (fd < 0)
         return Found::other;
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return Found::other;
+    }
+    if (link.st_uid != ::geteuid() || opened.st_uid != ::geteuid()) {
+        ::close(fd);
+        return Found::foreign;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return Found::other;
     }
@@ -534,6 +551,8 @@ struct Defaults::State {
             const Found found = openExisting(path, file, &id);
             if (found == Found::other)
                 return QStringLiteral("an ihrer Stelle liegt keine gewöhnliche Datei");
+            if (found == Found::foreign)
+                return QStringLiteral("an ihrer Stelle liegt eine Datei eines anderen Benutzers");
             QVariantMap fromFile;
             if (found == Found::file) {
                 if (file.size() > Defaults::maxFileBytes)
@@ -648,6 +667,8 @@ struct FoundAtStart {
     /// The file cannot be used (cannot be opened, moved aside or read, or is
     /// no file at all): the suite lives in memory for this run.
     bool memoryOnly = false;
+    /// The file is another user's: not read, the suite starts from nothing.
+    bool foreign = false;
 };
 
 /// The values of a file that opened: undecodable values are left out (the
@@ -688,6 +709,9 @@ FoundAtStart readAtStart(const QString& path)
     FoundAtStart result;
     if (found == Found::other) {
         result.memoryOnly = true;
+    } else if (found == Found::foreign) {
+        result.memoryOnly = true;
+        result.foreign = true;
     } else if (found == Found::file) {
         const qint64 size = existing.size();
         if (size > Defaults::maxFileBytes) {
@@ -729,7 +753,7 @@ Defaults::Defaults(const QString& suiteName)
     m_memoryOnly = found.memoryOnly;
     if (m_memoryOnly) {
         // Nothing opens the file again in this run: the values live here.
-        Notices::post(unreadableText(path));
+        Notices::post(found.foreign ? foreignText(path) : unreadableText(path));
         QMutexLocker guard(&memorySuitesLock);
         if (!memorySuites().contains(m_suite))
             memorySuites().insert(m_suite, found.values);

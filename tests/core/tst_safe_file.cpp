@@ -1,7 +1,9 @@
 #include "core/defaults.h"
 #include "core/json_file.h"
 #include "core/safe_file.h"
+#include "core/zip_archive.h"
 #include "full_disk.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void takenAsideNameNeverOverwrites_data();
     void takenAsideNameNeverOverwrites();
     void writeKeepsModeAndLinks();
+    void aLinkAnotherUserPlacedIsNeverWrittenThrough_data();
+    void aLinkAnotherUserPlacedIsNeverWrittenThrough();
     void renameNeverReplaces();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
@@ -157,6 +162,56 @@ void TestSafeFile::writeKeepsModeAndLinks()
     QCOMPARE(modeOf(link), 0600);
     QCOMPARE(readAll(shared), QByteArray("through the link"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files).size(), 2); // no temporary left behind
+}
+
+void TestSafeFile::aLinkAnotherUserPlacedIsNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("how");
+    // Every export and save to a place the user picks goes one of these ways.
+    QTest::newRow("a document (Notizblock, «PNG sichern»)") << "document";
+    QTest::newRow("a backup archive") << "archive";
+    QTest::newRow("a save that checks the file first") << "writeIf";
+}
+
+void TestSafeFile::aLinkAnotherUserPlacedIsNeverWrittenThrough()
+{
+    // In a shared folder another user put a link where the user exports,
+    // pointing at a file of the user's: that file stays as it is; the link
+    // itself is replaced (or, where the folder does not allow it, the save
+    // fails and says why), as the kernel's own rule for links in shared
+    // folders would have it.
+    QFETCH(QString, how);
+    if (::geteuid() != 0)
+        QSKIP("a link of another user can only be made by root; CI runs as one user");
+    QTemporaryDir tmp;
+    const QString shared = tmp.filePath(QStringLiteral("geteilt"));
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString mine = tmp.filePath(QStringLiteral("meine-arbeit.txt"));
+    QVERIFY(writeAll(mine, "meins"));
+    const QString at = shared + QStringLiteral("/export");
+    QVERIFY(QFile::link(mine, at));
+    QVERIFY(::lchown(QFile::encodeName(at).constData(), Unprivileged::user, Unprivileged::user) == 0);
+
+    QString error;
+    bool written = false;
+    if (how == QLatin1String("document"))
+        written = SafeFile::write(at, "neu", &error, SafeFile::Links::followTarget, SafeFile::NewFile::document);
+    else if (how == QLatin1String("archive"))
+        written = ZipArchive::write(at, {{QStringLiteral("a.txt"), QByteArray("neu")}}, QDateTime::currentDateTimeUtc(), &error);
+    else
+        written = SafeFile::writeIf(at, "neu", [] { return true; }, &error) == SafeFile::Replaced::written;
+    QCOMPARE(readAll(mine), QByteArray("meins"));
+    QVERIFY2(written || !error.isEmpty(), "a save that fails says why");
+    if (written) {
+        QVERIFY(!QFileInfo(at).isSymLink());
+        QVERIFY(!readAll(at).isEmpty());
+    }
+    // The user's own link is the user's choice: followed as before.
+    const QString own = tmp.filePath(QStringLiteral("eigener-verweis"));
+    QVERIFY(QFile::link(mine, own));
+    QVERIFY(SafeFile::write(own, "durch den eigenen Verweis"));
+    QCOMPARE(readAll(mine), QByteArray("durch den eigenen Verweis"));
 }
 
 void TestSafeFile::renameNeverReplaces()
