@@ -935,17 +935,22 @@ bool applySettings(const QVariantMap& toSet, const QVariantMap& before, Defaults
 ImportResult rollBack(const KeepCopy& copy, const QString& dataDirectory, Defaults* settings, const QString& failure,
                       ImportResult result)
 {
-    const QStringList notBack = ImportJournal::putBack(copy.record, copy.keep, dataDirectory, settings);
+    const ImportJournal::PutBack back = ImportJournal::putBack(copy.record, copy.keep, dataDirectory, settings);
     result.failure = failed(failure);
     result.restored = 0;
     result.parts.clear();
-    if (notBack.isEmpty()) {
+    if (back.complete()) {
         ImportJournal::discard(copy.record, copy.keep);
         result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
     } else {
-        result.failureNote = notBack.join(QStringLiteral(", "))
+        // The record keeps only what did not go back, as it stands now: the
+        // next start never puts an old copy over what is saved meanwhile.
+        ImportJournal::Record left = copy.record;
+        ImportJournal::narrow(left, copy.keep, dataDirectory, back.failed);
+        result.failureNote = back.notBack.join(QStringLiteral(", "))
             + QStringLiteral(" liess sich nicht zurücklegen; der bisherige Stand liegt in «Quellix-vor-Import». "
-                             "Quellix versucht es beim nächsten Start wieder.");
+                             "Quellix versucht es beim nächsten Start wieder, solange bis dahin nichts anderes dort "
+                             "gespeichert ist.");
     }
     return result;
 }

@@ -1,6 +1,7 @@
 #include "backup_fixture.h"
 #include "core/backup.h"
 #include "core/defaults.h"
+#include "core/import_journal.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/safe_file.h"
@@ -838,6 +839,47 @@ private Q_SLOTS:
         QVERIFY2(result.summary().startsWith(QStringLiteral("Aus der Sicherung liess sich nichts übernehmen; es gilt weiter der bisherige Stand.\n")),
                  qPrintable(result.summary()));
         QVERIFY(!Backup::restoreCompleted());
+    }
+
+    void anUndoThatLeftAPartPutsBackOnlyWhatNothingWasSavedInto_data()
+    {
+        QTest::addColumn<bool>("savedSince");
+        QTest::newRow("saved into since") << true;
+        QTest::newRow("untouched since") << false;
+    }
+
+    void anUndoThatLeftAPartPutsBackOnlyWhatNothingWasSavedInto()
+    {
+        // An import undone at a start: «today.json» goes back, the copy of
+        // «snippets.json» is missing. Then the user works on: the next start
+        // must not put the old copy over what was saved since.
+        QFETCH(bool, savedSince);
+        const QString keep = Backup::keepFolder(m_data);
+        QVERIFY(QDir().mkpath(keep));
+        QVERIFY(writeFile(keep + QStringLiteral("/today.json"), "vorher"));
+        ImportJournal::Record record;
+        record.parts = {{QStringLiteral("today.json"), true, {}, {}}, {QStringLiteral("snippets.json"), true, {}, {}}};
+        QVERIFY(writeFile(ImportJournal::path(keep), record.encode()));
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "importiert"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/snippets.json"), "importiert"));
+
+        const QString first = Backup::finishInterruptedImport(m_data, *m_store);
+        QVERIFY2(first.contains(QStringLiteral("Nicht zurückgelegt: «snippets.json» (die Kopie fehlt)")), qPrintable(first));
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("vorher"));
+
+        // Saved since by the stores; the missing copy turns up again.
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "seither gespeichert"));
+        if (savedSince)
+            QVERIFY(writeFile(m_data + QStringLiteral("/snippets.json"), "seither gespeichert"));
+        QVERIFY(writeFile(keep + QStringLiteral("/snippets.json"), "vorher"));
+        const QString second = Backup::finishInterruptedImport(m_data, *m_store);
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("seither gespeichert"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/snippets.json")),
+                 savedSince ? QByteArray("seither gespeichert") : QByteArray("vorher"));
+        QCOMPARE(second.contains(QStringLiteral("Seit dem Import gespeichert und darum behalten: «snippets.json».")), savedSince);
+        QVERIFY2(second.contains(QStringLiteral("Es gilt wieder der Stand vor dem Import.")), qPrintable(second));
+        QVERIFY(!QFileInfo::exists(ImportJournal::path(keep)));
+        QVERIFY(Backup::finishInterruptedImport(m_data, *m_store).isEmpty());
     }
 
     void partsTheirStoreCannotReadAreNotRestored_data()
