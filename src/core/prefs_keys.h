@@ -172,45 +172,99 @@ enum class StoredType {
     X("modules.downloadsMigrated", fromBackup) X("tiles.added33Migrated", fromBackup) \
     X("tiles.added35Migrated", fromBackup) X("tiles.added38Migrated", fromBackup)
 
+/// The name of every setting other stores keep in the settings domain, once:
+/// each store takes its keys from here, and the table below classifies them.
+namespace SettingsKey {
+inline constexpr char islandStyle[] = "island.style";
+inline constexpr char appearanceAccent[] = "appearance.accent";
+inline constexpr char appearanceAccentCustom[] = "appearance.accentCustom";
+inline constexpr char colorsRecent[] = "colors.recent";
+inline constexpr char hotkeys[] = "hotkeys";
+inline constexpr char captureTracksSystemAudio[] = "capture.tracks.systemAudio";
+inline constexpr char captureTracksMicrophone[] = "capture.tracks.microphone";
+inline constexpr char captureTracksCursor[] = "capture.tracks.cursor";
+inline constexpr char usageCopilot[] = "usage.copilot";
+inline constexpr char usageCodexHomes[] = "usage.codexHomes";
+inline constexpr char windowToolsGreenButton[] = "windowTools.greenButton";
+inline constexpr char windowToolsFixedSpaces[] = "windowTools.fixedSpaces";
+inline constexpr char windowToolsSwitcher[] = "windowTools.switcher";
+inline constexpr char windowToolsDockPreview[] = "windowTools.dockPreview";
+inline constexpr char windowToolsPreviewImages[] = "windowTools.previewImages";
+inline constexpr char windowToolsDockClick[] = "windowTools.dockClick";
+inline constexpr char windowToolsFocusMouse[] = "windowTools.focusMouse";
+inline constexpr char windowToolsEdgeSnap[] = "windowTools.edgeSnap";
+inline constexpr char windowToolsModifierDrag[] = "windowTools.modifierDrag";
+inline constexpr char windowToolsExcluded[] = "windowTools.excluded";
+inline constexpr char windowToolsHoverDelay[] = "windowTools.hoverDelay";
+inline constexpr char systemtoolsCpu[] = "systemtools.cpu";
+inline constexpr char systemtoolsMemory[] = "systemtools.memory";
+inline constexpr char systemtoolsDisk[] = "systemtools.disk";
+inline constexpr char systemtoolsNetwork[] = "systemtools.network";
+inline constexpr char systemtoolsDevices[] = "systemtools.devices";
+inline constexpr char systemtoolsPower[] = "systemtools.power";
+inline constexpr char systemtoolsNotify[] = "systemtools.notify";
+inline constexpr char systemtoolsAlertCPU[] = "systemtools.alertCPU";
+inline constexpr char systemtoolsAlertMemory[] = "systemtools.alertMemory";
+inline constexpr char systemtoolsAlertDisk[] = "systemtools.alertDisk";
+inline constexpr char systemtoolsAlertBattery[] = "systemtools.alertBattery";
+inline constexpr char systemtoolsAwakePower[] = "systemtools.awakePower";
+inline constexpr char systemtoolsAwakeDisplay[] = "systemtools.awakeDisplay";
+inline constexpr char systemtoolsAwakeDisplaySleep[] = "systemtools.awakeDisplaySleep";
+inline constexpr char systemtoolsAwakeApps[] = "systemtools.awakeApps";
+inline constexpr char launchAtLoginConfigured[] = "launchAtLogin.configured";
+inline constexpr char windowsAgentFrame[] = "windows.agent.frame";
+inline constexpr char windowsSettingsFrame[] = "windows.settings.frame";
+inline constexpr char mouseAccelerationBackup[] = "mouse.accelerationBackup";
+inline constexpr char mouseAccelerationHadValue[] = "mouse.accelerationHadValue";
+inline constexpr char windowToolsSpacesBackup[] = "windowTools.spacesBackup";
+inline constexpr char windowToolsSpacesHadValue[] = "windowTools.spacesHadValue";
+inline constexpr char windowToolsSpacesValue[] = "windowTools.spacesValue";
+inline constexpr char ratesEur[] = "rates.eur";
+inline constexpr char ratesDay[] = "rates.day";
+inline constexpr char ratesFetched[] = "rates.fetched";
+inline constexpr char notionTasksPrefix[] = "notion.tasks.";
+inline constexpr char notionEventsPrefix[] = "notion.events.";
+} // namespace SettingsKey
+
 // Settings other stores keep in the same settings domain. A key the domain
 // holds that is in none of these lists is never taken from an archive.
 // X("key", StoredType, KeyRestore)
 #define QUELLIX_SHARED_DOMAIN_KEYS(X) \
     /* Look of the island and the program */ \
-    X("island.style", text, fromBackup) X("appearance.accent", text, fromBackup) X("appearance.accentCustom", integer, fromBackup) \
-    X("colors.recent", strings, fromBackup) X("hotkeys", data, fromBackup) \
+    X(SettingsKey::islandStyle, text, fromBackup) X(SettingsKey::appearanceAccent, text, fromBackup) X(SettingsKey::appearanceAccentCustom, integer, fromBackup) \
+    X(SettingsKey::colorsRecent, strings, fromBackup) X(SettingsKey::hotkeys, data, fromBackup) \
     /* The multi-track recorder's tracks */ \
-    X("capture.tracks.systemAudio", flag, fromBackup) X("capture.tracks.microphone", flag, fromBackup) \
-    X("capture.tracks.cursor", flag, fromBackup) \
+    X(SettingsKey::captureTracksSystemAudio, flag, fromBackup) X(SettingsKey::captureTracksMicrophone, flag, fromBackup) \
+    X(SettingsKey::captureTracksCursor, flag, fromBackup) \
     /* Usage: Copilot's session events, extra Codex data folders (read only) */ \
-    X("usage.copilot", flag, fromBackup) X("usage.codexHomes", data, fromBackup) \
+    X(SettingsKey::usageCopilot, flag, fromBackup) X(SettingsKey::usageCodexHomes, data, fromBackup) \
     /* Window tools */ \
-    X("windowTools.greenButton", flag, fromBackup) X("windowTools.fixedSpaces", flag, fromBackup) \
-    X("windowTools.switcher", flag, fromBackup) X("windowTools.dockPreview", flag, fromBackup) \
-    X("windowTools.previewImages", flag, fromBackup) X("windowTools.dockClick", text, fromBackup) \
-    X("windowTools.focusMouse", flag, fromBackup) X("windowTools.edgeSnap", flag, fromBackup) \
-    X("windowTools.modifierDrag", flag, fromBackup) X("windowTools.excluded", text, fromBackup) \
-    X("windowTools.hoverDelay", number, fromBackup) \
+    X(SettingsKey::windowToolsGreenButton, flag, fromBackup) X(SettingsKey::windowToolsFixedSpaces, flag, fromBackup) \
+    X(SettingsKey::windowToolsSwitcher, flag, fromBackup) X(SettingsKey::windowToolsDockPreview, flag, fromBackup) \
+    X(SettingsKey::windowToolsPreviewImages, flag, fromBackup) X(SettingsKey::windowToolsDockClick, text, fromBackup) \
+    X(SettingsKey::windowToolsFocusMouse, flag, fromBackup) X(SettingsKey::windowToolsEdgeSnap, flag, fromBackup) \
+    X(SettingsKey::windowToolsModifierDrag, flag, fromBackup) X(SettingsKey::windowToolsExcluded, text, fromBackup) \
+    X(SettingsKey::windowToolsHoverDelay, number, fromBackup) \
     /* System monitor */ \
-    X("systemtools.cpu", flag, fromBackup) X("systemtools.memory", flag, fromBackup) X("systemtools.disk", flag, fromBackup) \
-    X("systemtools.network", flag, fromBackup) X("systemtools.devices", flag, fromBackup) X("systemtools.power", flag, fromBackup) \
-    X("systemtools.notify", flag, fromBackup) X("systemtools.alertCPU", flag, fromBackup) \
-    X("systemtools.alertMemory", flag, fromBackup) X("systemtools.alertDisk", flag, fromBackup) \
-    X("systemtools.alertBattery", flag, fromBackup) X("systemtools.awakePower", flag, fromBackup) \
-    X("systemtools.awakeDisplay", flag, fromBackup) X("systemtools.awakeDisplaySleep", flag, fromBackup) \
-    X("systemtools.awakeApps", strings, fromBackup) \
+    X(SettingsKey::systemtoolsCpu, flag, fromBackup) X(SettingsKey::systemtoolsMemory, flag, fromBackup) X(SettingsKey::systemtoolsDisk, flag, fromBackup) \
+    X(SettingsKey::systemtoolsNetwork, flag, fromBackup) X(SettingsKey::systemtoolsDevices, flag, fromBackup) X(SettingsKey::systemtoolsPower, flag, fromBackup) \
+    X(SettingsKey::systemtoolsNotify, flag, fromBackup) X(SettingsKey::systemtoolsAlertCPU, flag, fromBackup) \
+    X(SettingsKey::systemtoolsAlertMemory, flag, fromBackup) X(SettingsKey::systemtoolsAlertDisk, flag, fromBackup) \
+    X(SettingsKey::systemtoolsAlertBattery, flag, fromBackup) X(SettingsKey::systemtoolsAwakePower, flag, fromBackup) \
+    X(SettingsKey::systemtoolsAwakeDisplay, flag, fromBackup) X(SettingsKey::systemtoolsAwakeDisplaySleep, flag, fromBackup) \
+    X(SettingsKey::systemtoolsAwakeApps, strings, fromBackup) \
     /* This computer's: its login start, window places, what was handed back to the desktop, caches */ \
-    X("launchAtLogin.configured", flag, thisComputer) X("windows.agent.frame", data, thisComputer) \
-    X("windows.settings.frame", data, thisComputer) X("mouse.accelerationBackup", dict, thisComputer) \
-    X("mouse.accelerationHadValue", flag, thisComputer) X("windowTools.spacesBackup", flag, thisComputer) \
-    X("windowTools.spacesHadValue", flag, thisComputer) X("windowTools.spacesValue", flag, thisComputer) \
-    X("rates.eur", dict, thisComputer) X("rates.day", text, thisComputer) X("rates.fetched", date, thisComputer)
+    X(SettingsKey::launchAtLoginConfigured, flag, thisComputer) X(SettingsKey::windowsAgentFrame, data, thisComputer) \
+    X(SettingsKey::windowsSettingsFrame, data, thisComputer) X(SettingsKey::mouseAccelerationBackup, dict, thisComputer) \
+    X(SettingsKey::mouseAccelerationHadValue, flag, thisComputer) X(SettingsKey::windowToolsSpacesBackup, flag, thisComputer) \
+    X(SettingsKey::windowToolsSpacesHadValue, flag, thisComputer) X(SettingsKey::windowToolsSpacesValue, flag, thisComputer) \
+    X(SettingsKey::ratesEur, dict, thisComputer) X(SettingsKey::ratesDay, text, thisComputer) X(SettingsKey::ratesFetched, date, thisComputer)
 
 // Settings other stores keep once per account: the prefix, followed by the
 // account's name (one word of ASCII letters and digits).
-// X("prefix", StoredType, KeyRestore)
+// X(prefix, StoredType, KeyRestore)
 #define QUELLIX_SHARED_DOMAIN_PREFIXES(X) \
     /* The Notion databases chosen for tasks and for events */ \
-    X("notion.tasks.", text, fromBackup) X("notion.events.", text, fromBackup)
+    X(SettingsKey::notionTasksPrefix, text, fromBackup) X(SettingsKey::notionEventsPrefix, text, fromBackup)
 
 QUELLIX_EXPORT_END
