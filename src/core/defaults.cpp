@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -352,11 +353,14 @@ void syncAtExit(Defaults* store)
     }
 }
 
+/// Set once the program writes its last settings (syncAll()).
+std::atomic<bool> programEnding{false};
+
 void reportWriteFailure(const QString& why)
 {
     // At the very end nobody would see a toast any more.
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QCoreApplication::closingDown())
+    if (!app || QCoreApplication::closingDown() || programEnding.load())
         return;
     QMetaObject::invokeMethod(
         app, [why] { SaveReport::attemptSaying(Defaults::saveLabel(), [&why](QString* error) { *error = why; return false; }); },
@@ -782,7 +786,11 @@ Defaults::~Defaults()
         sync();
 }
 
-void Defaults::syncAll() { syncOpenStores(); }
+void Defaults::syncAll()
+{
+    programEnding.store(true);
+    syncOpenStores();
+}
 
 bool Defaults::sync()
 {

@@ -125,8 +125,7 @@ private Q_SLOTS:
         QVERIFY(welcome->notices().contains(told));
         delegate.willTerminate();
         // As the program's end does once its settings are written: the next
-        // start may run.
-        Defaults::syncAll();
+        // start (the other case's own process) may run.
         SingleInstance::releaseHeld();
     }
 };
