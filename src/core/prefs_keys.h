@@ -228,7 +228,7 @@ inline constexpr char notionEventsPrefix[] = "notion.events.";
 
 // Settings other stores keep in the same settings domain. A key the domain
 // holds that is in none of these lists is never taken from an archive.
-// X("key", StoredType, KeyRestore)
+// X(SettingsKey::name, StoredType, KeyRestore)
 #define QUELLIX_SHARED_DOMAIN_KEYS(X) \
     /* Look of the island and the program */ \
     X(SettingsKey::islandStyle, text, fromBackup) X(SettingsKey::appearanceAccent, text, fromBackup) X(SettingsKey::appearanceAccentCustom, integer, fromBackup) \
@@ -253,7 +253,8 @@ inline constexpr char notionEventsPrefix[] = "notion.events.";
     X(SettingsKey::systemtoolsAlertBattery, flag, fromBackup) X(SettingsKey::systemtoolsAwakePower, flag, fromBackup) \
     X(SettingsKey::systemtoolsAwakeDisplay, flag, fromBackup) X(SettingsKey::systemtoolsAwakeDisplaySleep, flag, fromBackup) \
     X(SettingsKey::systemtoolsAwakeApps, strings, fromBackup) \
-    /* This computer's: its login start, window places, what was handed back to the desktop, caches */ \
+    /* This computer's: its login start (the desktop's autostart entry keeps it; the key is one an archive \
+       made elsewhere may carry, and skipped), window places, what was handed back to the desktop, caches */ \
     X(SettingsKey::launchAtLoginConfigured, flag, thisComputer) X(SettingsKey::windowsAgentFrame, data, thisComputer) \
     X(SettingsKey::windowsSettingsFrame, data, thisComputer) X(SettingsKey::mouseAccelerationBackup, dict, thisComputer) \
     X(SettingsKey::mouseAccelerationHadValue, flag, thisComputer) X(SettingsKey::windowToolsSpacesBackup, flag, thisComputer) \
@@ -262,7 +263,7 @@ inline constexpr char notionEventsPrefix[] = "notion.events.";
 
 // Settings other stores keep once per account: the prefix, followed by the
 // account's name (one word of ASCII letters and digits).
-// X(prefix, StoredType, KeyRestore)
+// X(SettingsKey::namePrefix, StoredType, KeyRestore)
 #define QUELLIX_SHARED_DOMAIN_PREFIXES(X) \
     /* The Notion databases chosen for tasks and for events */ \
     X(SettingsKey::notionTasksPrefix, text, fromBackup) X(SettingsKey::notionEventsPrefix, text, fromBackup)
