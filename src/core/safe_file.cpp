@@ -264,8 +264,17 @@ bool writeNow(const QString& path, const QByteArray& bytes, QString* error, Link
     // (placed in a shared folder to make us write over a file of ours it
     // points to), that link is replaced itself.
     const QString target = ownTarget(path);
-    if (::lstat(QFile::encodeName(target).constData(), &link) == 0 && S_ISLNK(link.st_mode))
+    if (::lstat(QFile::encodeName(target).constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        // A folder with the sticky bit (/tmp, a shared drop folder) lets only
+        // the link's owner replace it: said as what it is, before any
+        // temporary is made.
+        struct stat folder {};
+        if (link.st_uid != ::geteuid() && ::geteuid() != 0
+            && ::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &folder) == 0
+            && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != ::geteuid())
+            return fail(QStringLiteral("an ihrer Stelle liegt ein Verweis eines anderen Benutzers, den nur dieser ersetzen darf"));
         return writeBeside(target, linkTemporaryMark, bytes, fresh, nullptr, fail, stillCurrent, changedMeanwhile);
+    }
     struct stat old {};
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     // An existing file keeps its mode; a new one gets its own, not the umask's.
