@@ -67,7 +67,8 @@ void AppDelegate::didFinishLaunching()
         startNormally();
         return;
     }
-    // Another copy holds the lock: look again every 0.1 s, at most 15 times.
+    // Another copy holds the lock: look again every 0.1 s, 15 times, and
+    // longer while that copy is on its way out.
     m_handOver = new QTimer(this);
     m_handOver->setInterval(handOverIntervalMs);
     connect(m_handOver, &QTimer::timeout, this, &AppDelegate::handOverTick);
@@ -83,12 +84,18 @@ void AppDelegate::handOverTick()
     }
     if (++m_checks < handOverChecks)
         return;
+    // The lock is held, so a copy runs; one that has not opened its socket
+    // yet, or whose socket is full, has not answered; one that is quitting
+    // has closed its socket and soon lets go of the lock: this copy runs
+    // then, started by a user who does not want to be left with none.
+    const SingleInstance::Handed handed = m_instance->activateOther();
+    if (handed == SingleInstance::Handed::nobody && m_checks < handOverChecks + quittingChecks
+        && m_instance->lockHeldElsewhere())
+        return;
     m_handOver->stop();
     // The one line a user who started the program twice reads in the terminal.
     qCInfo(lcApp).noquote() << QStringLiteral("Quellix läuft schon; die laufende Kopie übernimmt.");
-    // The lock is held, so a copy runs; one that has not opened its socket
-    // yet, or whose socket is full, has not answered.
-    if (m_instance->activateOther() != SingleInstance::Handed::taken)
+    if (handed != SingleInstance::Handed::taken)
         std::fputs("Quellix antwortet gerade nicht: die laufende Kopie kommt nicht nach vorn.\n", stderr);
     Q_EMIT handedOver();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -184,7 +191,8 @@ void AppDelegate::willTerminate()
     if (m_terminated)
         return;
     m_terminated = true;
-    // The last settings are written after this object is gone.
+    // The last settings are written after this object is gone; a copy
+    // started meanwhile waits for them (the activation socket goes now).
     m_instance->holdUntilExit();
     Notices::setPresenter({});
     AgentServer::releaseEarly();

@@ -29,6 +29,9 @@ public:
 
     static constexpr int handOverChecks = 15;
     static constexpr int handOverIntervalMs = 100;
+    /// The further looks while the lock's holder listens to nobody: a copy
+    /// on its way out lets go of the lock once its settings are written.
+    static constexpr int quittingChecks = 150;
     /// How long a notice about the user's files stays on the island.
     static constexpr double noticeSeconds = 12;
 

@@ -27,7 +27,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcMain, "ch.tarnwick.quellix.app.main")
 
 namespace {
 
@@ -193,11 +192,6 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
         status = SelfTest::exitCode();
     // The application object waits for the global pool without end as it
     // goes: a session that ends the program gets its end promptly, also
-    // when a worker is stuck or slow.
-    if (!BackgroundWork::settle(quitPatienceMs)) {
-        qCWarning(lcMain) << "background work still running at quit, not waited for";
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    return status;
+    // when a worker is stuck or slow; its settings are written first.
+    return BackgroundWork::endProgram(status, quitPatienceMs);
 }

@@ -1,4 +1,5 @@
 #include "app/windows.h"
+#include "core/prefs_keys.h"
 
 #include "app/product_settings_shell.h"
 #include "app/window_behavior.h"
@@ -40,8 +41,8 @@ const char* const kRaw[] = {"welcome", "today", "agent", "settings", "clipboard"
 std::optional<QString> frameKey(Kind kind)
 {
     switch (kind) {
-    case Kind::agent: return QStringLiteral("windows.agent.frame");
-    case Kind::settings: return QStringLiteral("windows.settings.frame");
+    case Kind::agent: return QString::fromLatin1(SettingsKey::windowsAgentFrame);
+    case Kind::settings: return QString::fromLatin1(SettingsKey::windowsSettingsFrame);
     default: return std::nullopt;
     }
 }

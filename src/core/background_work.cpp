@@ -1,11 +1,18 @@
 #include "core/background_work.h"
 
+#include "core/defaults.h"
 #include "core/run.h"
+#include "core/single_instance.h"
 
 #include <QDeadlineTimer>
+#include <QLoggingCategory>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcWork, "ch.tarnwick.quellix.work")
 
 namespace BackgroundWork {
 
@@ -15,6 +22,23 @@ bool settle(int patienceMs)
     Run::endAll();
     const auto left = [&deadline] { return int(std::max<qint64>(0, deadline.remainingTime())); };
     return QThreadPool::globalInstance()->waitForDone(left()) && Run::waiters().waitForDone(left());
+}
+
+int endProgram(int status, int patienceMs)
+{
+    // The settings are on the disk before anything waits on a worker (a
+    // window's place set as it closed among them), and then a copy started
+    // meanwhile may run: it reads them as they are now, while this one
+    // finishes what its workers do.
+    Defaults::syncAll();
+    SingleInstance::releaseHeld();
+    if (settle(patienceMs))
+        return status;
+    qCWarning(lcWork) << "background work still running at quit, not waited for";
+    // Anything set since is written too: the exit's own writes are skipped.
+    Defaults::syncAll();
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 } // namespace BackgroundWork

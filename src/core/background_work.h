@@ -15,6 +15,14 @@ namespace BackgroundWork {
 /// Main thread.
 bool settle(int patienceMs);
 
+/// The program's last steps, once the event loop has ended: writes every
+/// open settings store, lets go of the single-instance lock (a copy started
+/// meanwhile runs), then settle()s. Returns `status` when the workers are
+/// done; otherwise ends the process at once with it, as the application
+/// object would wait without end, the settings already on the disk. Main
+/// thread.
+int endProgram(int status, int patienceMs);
+
 } // namespace BackgroundWork
 
 QUELLIX_EXPORT_END

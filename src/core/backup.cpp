@@ -4,6 +4,7 @@
 #include "core/paths.h"
 #include "core/import_journal.h"
 #include "core/prefs.h"
+#include "core/prefs_codecs.h"
 #include "core/regular_file.h"
 #include "core/safe_file.h"
 #include "core/zip_archive.h"
@@ -133,25 +134,105 @@ constexpr std::pair<const char*, const char*> folderLabels[] = {
 struct KnownKey {
     const char* key;
     KeyRestore restore;
+    StoredType type;
 };
 
-#define QUELLIX_BACKUP_PREF(Type, name, Name, key, Codec, fallback, restore) KnownKey{key, KeyRestore::restore},
-#define QUELLIX_BACKUP_KEY(key, restore) KnownKey{key, KeyRestore::restore},
-constexpr KnownKey knownKeyTable[] = {QUELLIX_PREFS(QUELLIX_BACKUP_PREF) QUELLIX_PREFS_MIGRATION_FLAGS(QUELLIX_BACKUP_KEY)
+#define QUELLIX_BACKUP_PREF(Type, name, Name, key, Codec, fallback, restore) KnownKey{key, KeyRestore::restore, Codec::stored},
+#define QUELLIX_BACKUP_FLAG(key, restore) KnownKey{key, KeyRestore::restore, StoredType::flag},
+#define QUELLIX_BACKUP_KEY(key, type, restore) KnownKey{key, KeyRestore::restore, StoredType::type},
+constexpr KnownKey knownKeyTable[] = {QUELLIX_PREFS(QUELLIX_BACKUP_PREF) QUELLIX_PREFS_MIGRATION_FLAGS(QUELLIX_BACKUP_FLAG)
                                           QUELLIX_SHARED_DOMAIN_KEYS(QUELLIX_BACKUP_KEY)};
 constexpr KnownKey knownPrefixTable[] = {QUELLIX_SHARED_DOMAIN_PREFIXES(QUELLIX_BACKUP_KEY)};
 #undef QUELLIX_BACKUP_KEY
+#undef QUELLIX_BACKUP_FLAG
 #undef QUELLIX_BACKUP_PREF
 
-const QHash<QString, KeyRestore>& knownKeyClasses()
+const QHash<QString, const KnownKey*>& knownKeyEntries()
 {
-    static const QHash<QString, KeyRestore> classes = [] {
-        QHash<QString, KeyRestore> out;
+    static const QHash<QString, const KnownKey*> entries = [] {
+        QHash<QString, const KnownKey*> out;
         for (const KnownKey& k : knownKeyTable)
-            out.insert(QString::fromLatin1(k.key), k.restore);
+            out.insert(QString::fromLatin1(k.key), &k);
         return out;
     }();
-    return classes;
+    return entries;
+}
+
+// The declaration of a key: its own, or its per-account prefix's when the
+// account is one word of ASCII letters and digits.
+const KnownKey* knownEntry(const QString& key)
+{
+    if (const KnownKey* entry = knownKeyEntries().value(key))
+        return entry;
+    for (const KnownKey& k : knownPrefixTable) {
+        const QLatin1String prefix(k.key);
+        const QStringView account = QStringView(key).mid(std::min(key.size(), prefix.size()));
+        if (key.startsWith(prefix) && !account.isEmpty()
+            && std::all_of(account.begin(), account.end(), [](QChar c) {
+                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+               }))
+            return &k;
+    }
+    return nullptr;
+}
+
+bool isWholeNumber(const QVariant& v)
+{
+    const int id = v.metaType().id();
+    return id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::ULongLong || id == QMetaType::UInt;
+}
+
+// The archive's value in the form its key is stored in; nothing when it is
+// of another type (a switch as the number 0 would read as its default).
+std::optional<QVariant> asStoredType(const QVariant& v, StoredType type)
+{
+    const int id = v.metaType().id();
+    switch (type) {
+    case StoredType::flag:
+        return id == QMetaType::Bool ? std::optional(v) : std::nullopt;
+    case StoredType::integer:
+        return isWholeNumber(v) ? std::optional(v) : std::nullopt;
+    case StoredType::number:
+        // A whole number is a number too: the store reads both kinds.
+        return isWholeNumber(v) || id == QMetaType::Double ? std::optional(v) : std::nullopt;
+    case StoredType::text:
+        return id == QMetaType::QString ? std::optional(v) : std::nullopt;
+    case StoredType::strings: {
+        if (id == QMetaType::QStringList)
+            return v;
+        if (id != QMetaType::QVariantList)
+            return std::nullopt;
+        QStringList out;
+        for (const QVariant& e : v.toList()) {
+            if (e.metaType().id() != QMetaType::QString)
+                return std::nullopt;
+            out << e.toString();
+        }
+        return QVariant(out);
+    }
+    case StoredType::data:
+        return id == QMetaType::QByteArray ? std::optional(v) : std::nullopt;
+    case StoredType::date:
+        return id == QMetaType::QDateTime ? std::optional(v) : std::nullopt;
+    case StoredType::dict:
+        return id == QMetaType::QVariantMap ? std::optional(v) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QString typeName(StoredType type)
+{
+    switch (type) {
+    case StoredType::flag: return QStringLiteral("ein Schalter, ein oder aus");
+    case StoredType::integer: return QStringLiteral("eine ganze Zahl");
+    case StoredType::number: return QStringLiteral("eine Zahl");
+    case StoredType::text: return QStringLiteral("ein Text");
+    case StoredType::strings: return QStringLiteral("eine Liste von Texten");
+    case StoredType::data: return QStringLiteral("Daten");
+    case StoredType::date: return QStringLiteral("ein Zeitpunkt");
+    case StoredType::dict: return QStringLiteral("eine Tabelle von Werten");
+    }
+    return {};
 }
 
 QStringList keysOfClass(std::initializer_list<KeyRestore> wanted)
@@ -280,20 +361,15 @@ const QStringList& dataFiles()
 
 std::optional<KeyRestore> restoreClass(const QString& key)
 {
-    const auto it = knownKeyClasses().constFind(key);
-    if (it != knownKeyClasses().cend())
-        return *it;
-    // A key kept once per account: a declared prefix and the account's name,
-    // one word of ASCII letters and digits.
-    for (const KnownKey& k : knownPrefixTable) {
-        const QLatin1String prefix(k.key);
-        const QStringView account = QStringView(key).mid(std::min(key.size(), prefix.size()));
-        if (key.startsWith(prefix) && !account.isEmpty()
-            && std::all_of(account.begin(), account.end(), [](QChar c) {
-                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-               }))
-            return k.restore;
-    }
+    if (const KnownKey* entry = knownEntry(key))
+        return entry->restore;
+    return std::nullopt;
+}
+
+std::optional<StoredType> storedType(const QString& key)
+{
+    if (const KnownKey* entry = knownEntry(key))
+        return entry->type;
     return std::nullopt;
 }
 
@@ -388,7 +464,9 @@ QString ImportResult::summary() const
         if (!failureNote.isEmpty())
             lines << failureNote;
     }
-    if (!failure || restored > 0) {
+    if (!failure && restored == 0) {
+        lines << QStringLiteral("Aus der Sicherung liess sich nichts übernehmen; es gilt weiter der bisherige Stand.");
+    } else if (!failure || restored > 0) {
         QString text = CountText::of(restored, QStringLiteral("Teil"), QStringLiteral("Teile")) + QStringLiteral(" wiederhergestellt");
         if (!parts.isEmpty())
             text += QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
@@ -636,12 +714,22 @@ SettingsPlan judgeSettings(const QVariantMap& settings, Defaults& defaults, cons
         const QString stored = storedKey(spelling);
         if (restoreClass(spelling) == KeyRestore::thisComputer)
             continue;
-        const QString why = leftReason(spelling, stored, it.value(), dataDirectory);
+        QString why = leftReason(spelling, stored, it.value(), dataDirectory);
+        std::optional<QVariant> value = it.value();
         if (why.isEmpty()) {
-            plan.toSet.insert(spelling, it.value());
+            // Only in the type the store reads: any other would be written
+            // and then read as absent, at every start again.
+            const std::optional<StoredType> type = storedType(spelling);
+            value = type ? asStoredType(it.value(), *type) : std::nullopt;
+            if (!value)
+                why = QStringLiteral("in der Sicherung von anderer Art, Quellix erwartet ")
+                    + (type ? typeName(*type) : QStringLiteral("etwas anderes"));
+        }
+        if (why.isEmpty()) {
+            plan.toSet.insert(spelling, *value);
             continue;
         }
-        if (stored.isEmpty() || defaults.object(stored) != it.value())
+        if (stored.isEmpty() || !TypedJson::sameValue(defaults.object(stored), it.value()))
             plan.left.append({spelling, why});
     }
     // Told in a fixed order: the trusted settings first, then the folders,
@@ -847,17 +935,22 @@ bool applySettings(const QVariantMap& toSet, const QVariantMap& before, Defaults
 ImportResult rollBack(const KeepCopy& copy, const QString& dataDirectory, Defaults* settings, const QString& failure,
                       ImportResult result)
 {
-    const QStringList notBack = ImportJournal::putBack(copy.record, copy.keep, dataDirectory, settings);
+    const ImportJournal::PutBack back = ImportJournal::putBack(copy.record, copy.keep, dataDirectory, settings);
     result.failure = failed(failure);
     result.restored = 0;
     result.parts.clear();
-    if (notBack.isEmpty()) {
+    if (back.complete()) {
         ImportJournal::discard(copy.record, copy.keep);
         result.failureNote = QStringLiteral("Es gilt weiter der bisherige Stand.");
     } else {
-        result.failureNote = notBack.join(QStringLiteral(", "))
+        // The record keeps only what did not go back, as it stands now: the
+        // next start never puts an old copy over what is saved meanwhile.
+        ImportJournal::Record left = copy.record;
+        ImportJournal::narrow(left, copy.keep, dataDirectory, back.failed);
+        result.failureNote = back.notBack.join(QStringLiteral(", "))
             + QStringLiteral(" liess sich nicht zurücklegen; der bisherige Stand liegt in «Quellix-vor-Import». "
-                             "Quellix versucht es beim nächsten Start wieder.");
+                             "Quellix versucht es beim nächsten Start wieder, solange bis dahin nichts anderes dort "
+                             "gespeichert ist.");
     }
     return result;
 }
@@ -923,8 +1016,12 @@ ImportResult importBackup(const QString& from, const QString& dataDirectory, Def
             return rollBack(copy, dataDirectory, nullptr,
                             QStringLiteral("Die Einstellungen liessen sich nicht speichern: ") + SafeFile::reasonIn(why),
                             std::move(result));
-        ++result.restored;
-        result.parts << partName(settingsName);
+        // A part counts once it brought something: settings all refused
+        // restored nothing, and nothing restored asks for no new start.
+        if (!plan.toSet.isEmpty()) {
+            ++result.restored;
+            result.parts << partName(settingsName);
+        }
         result.left = plan.left;
     }
 

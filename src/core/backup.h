@@ -70,6 +70,9 @@ public:
 /// account: its declared prefix and the account's name); nothing for any
 /// other key or spelling. An import takes nothing else.
 std::optional<KeyRestore> restoreClass(const QString& key);
+/// The type a declared key is stored in (the one an archive's value must
+/// have); nothing for a key the table does not declare.
+std::optional<StoredType> storedType(const QString& key);
 /// The key the settings store reads for a spelling: as the store itself
 /// does, without leading and trailing '/' and with doubled '/' made one.
 QString storedKey(const QString& spelling);

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -195,6 +196,24 @@ std::optional<QVariantMap> decodeMap(const QByteArray& bytes, QStringList* skipp
     return map;
 }
 
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    // The file's form carries the type: an int and a string "1" differ
+    // there, as a double 1.0 and an int 1 do.
+    return encodeValue(a) == encodeValue(b);
+}
+
+bool sameValues(const QVariantMap& a, const QVariantMap& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto x = a.cbegin(), y = b.cbegin(); x != a.cend(); ++x, ++y) {
+        if (x.key() != y.key() || !sameValue(x.value(), y.value()))
+            return false;
+    }
+    return true;
+}
+
 } // namespace TypedJson
 
 namespace {
@@ -238,6 +257,13 @@ QString unreadableText(const QString& path)
     return QStringLiteral("Die Einstellungen in «") + path
         + QStringLiteral("» lassen sich nicht lesen. Quellix arbeitet bis zum Beenden mit vorläufigen "
                          "Einstellungen und schreibt nichts in diese Datei.");
+}
+
+QString foreignText(const QString& path)
+{
+    return QStringLiteral("Die Einstellungen in «") + path
+        + QStringLiteral("» gehören einem anderen Benutzer, und Quellix liest sie nicht. Quellix arbeitet bis zum Beenden "
+                         "mit den Grundeinstellungen und schreibt nichts in diese Datei.");
 }
 
 QString setAsideText(const QString& aside)
@@ -327,11 +353,14 @@ void syncAtExit(Defaults* store)
     }
 }
 
+/// Set once the program writes its last settings (syncAll()).
+std::atomic<bool> programEnding{false};
+
 void reportWriteFailure(const QString& why)
 {
     // At the very end nobody would see a toast any more.
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QCoreApplication::closingDown())
+    if (!app || QCoreApplication::closingDown() || programEnding.load())
         return;
     QMetaObject::invokeMethod(
         app, [why] { SaveReport::attemptSaying(Defaults::saveLabel(), [&why](QString* error) { *error = why; return false; }); },
@@ -347,7 +376,10 @@ QHash<QString, QVariantMap>& memorySuites()
     return suites;
 }
 
-enum class Found { nothing, file, other };
+/// What stands at a suite's path: `foreign` is a file (or a link, or the
+/// file a link names) of another user, never read, as ssh reads no
+/// configuration another user could have written.
+enum class Found { nothing, file, other, foreign };
 
 /// Which file a path named when it was read or written: another process's
 /// write gives a new one (the rename of an atomic save a new inode).
@@ -382,8 +414,15 @@ Found openExisting(const QString& path, QFile& file, FileId* id = nullptr)
     if (fd < 0)
         return Found::other;
     struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return Found::other;
+    }
+    if (link.st_uid != ::geteuid() || opened.st_uid != ::geteuid()) {
+        ::close(fd);
+        return Found::foreign;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return Found::other;
     }
@@ -503,7 +542,7 @@ struct Defaults::State {
         // The file as this process last read or wrote it, untouched since,
         // already holds every value set: nothing to write, and no lock to
         // take (a settings folder that may not be written stays quiet).
-        if (!replaced && values == onDisk && currentId(path) == seen) {
+        if (!replaced && TypedJson::sameValues(values, onDisk) && currentId(path) == seen) {
             changed.clear();
             return std::nullopt;
         }
@@ -516,6 +555,8 @@ struct Defaults::State {
             const Found found = openExisting(path, file, &id);
             if (found == Found::other)
                 return QStringLiteral("an ihrer Stelle liegt keine gewöhnliche Datei");
+            if (found == Found::foreign)
+                return QStringLiteral("an ihrer Stelle liegt eine Datei eines anderen Benutzers");
             QVariantMap fromFile;
             if (found == Found::file) {
                 if (file.size() > Defaults::maxFileBytes)
@@ -532,8 +573,10 @@ struct Defaults::State {
         // A value set to what the file holds now is no change to write (the
         // settings are set anew at every start, and each write is synced to
         // the disk on the main thread). Compared with the file, never with
-        // this process's copy, which knows nothing of another's writes.
-        if (!replaced && values == onDisk) {
+        // this process's copy, which knows nothing of another's writes; and
+        // compared typed: a value set in another type than the file holds
+        // is a change, however alike the two look.
+        if (!replaced && TypedJson::sameValues(values, onDisk)) {
             changed.clear();
             return std::nullopt;
         }
@@ -628,6 +671,8 @@ struct FoundAtStart {
     /// The file cannot be used (cannot be opened, moved aside or read, or is
     /// no file at all): the suite lives in memory for this run.
     bool memoryOnly = false;
+    /// The file is another user's: not read, the suite starts from nothing.
+    bool foreign = false;
 };
 
 /// The values of a file that opened: undecodable values are left out (the
@@ -668,6 +713,9 @@ FoundAtStart readAtStart(const QString& path)
     FoundAtStart result;
     if (found == Found::other) {
         result.memoryOnly = true;
+    } else if (found == Found::foreign) {
+        result.memoryOnly = true;
+        result.foreign = true;
     } else if (found == Found::file) {
         const qint64 size = existing.size();
         if (size > Defaults::maxFileBytes) {
@@ -709,7 +757,7 @@ Defaults::Defaults(const QString& suiteName)
     m_memoryOnly = found.memoryOnly;
     if (m_memoryOnly) {
         // Nothing opens the file again in this run: the values live here.
-        Notices::post(unreadableText(path));
+        Notices::post(found.foreign ? foreignText(path) : unreadableText(path));
         QMutexLocker guard(&memorySuitesLock);
         if (!memorySuites().contains(m_suite))
             memorySuites().insert(m_suite, found.values);
@@ -736,6 +784,12 @@ Defaults::~Defaults()
     }
     if (m_state)
         sync();
+}
+
+void Defaults::syncAll()
+{
+    programEnding.store(true);
+    syncOpenStores();
 }
 
 bool Defaults::sync()

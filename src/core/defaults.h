@@ -90,6 +90,12 @@ public:
     /// words: "«<file>» lässt sich nicht schreiben: <reason>").
     bool sync(QString* why);
 
+    /// Writes every store open in this process now, as at exit: a quitting
+    /// program does so before it waits on its workers, which it may leave
+    /// unfinished (and skip the exit's own writes). A failure from here on
+    /// is logged, no longer shown. Main thread.
+    static void syncAll();
+
     /// True when the suite's file could not be read and is left alone: values
     /// live in memory for this run.
     bool isMemoryOnly() const { return m_memoryOnly; }
@@ -116,6 +122,10 @@ std::optional<QByteArray> encodeMap(const QVariantMap& map);
 /// Decodes what encodeMap wrote; nullopt when the bytes are no such document.
 /// A value that does not decode is left out (its key added to `skipped`).
 std::optional<QVariantMap> decodeMap(const QByteArray& bytes, QStringList* skipped = nullptr);
+/// Equal as the file keeps them: the same type and the same value. Qt's own
+/// comparison takes "1", 1, 1.0 and true for one another.
+bool sameValue(const QVariant& a, const QVariant& b);
+bool sameValues(const QVariantMap& a, const QVariantMap& b);
 }
 
 QUELLIX_EXPORT_END

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/prefs_keys.h"
 #include "kit/export.h"
 
 #include <QHash>
@@ -193,7 +194,7 @@ public:
     static std::optional<QMap<HotKeyAction, Shortcut>> decodeTable(const QByteArray& data);
     static QByteArray encodeTable(const QMap<HotKeyAction, Shortcut>& table);
 
-    static constexpr const char* storeKey = "hotkeys";
+    static constexpr const char* storeKey = SettingsKey::hotkeys;
 
 Q_SIGNALS:
     void shortcutsChanged();

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QCryptographicHash>
 #include <QLoggingCategory>
 #include <QUuid>
 
@@ -86,9 +87,13 @@ QString unreadable(const RegularFile::Contents& contents)
 }
 
 /// Puts one part back as the keep folder has it; the reason when that failed.
-QString putBackPart(const ImportJournal::Part& part, const QString& keep, const QString& dataDirectory)
+/// `keptAsSaved` is set for a part an earlier undo left that was saved since.
+QString putBackPart(const ImportJournal::Part& part, const QString& keep, const QString& dataDirectory, bool& keptAsSaved)
 {
     const QString target = QDir(dataDirectory).filePath(part.name);
+    keptAsSaved = !part.leftAs.isEmpty() && ImportJournal::placeDigest(target) != part.leftAs;
+    if (keptAsSaved)
+        return {};
     struct stat now {};
     const bool there = ::lstat(native(target).constData(), &now) == 0;
     if (!part.link.isEmpty()) {
@@ -156,7 +161,8 @@ QByteArray Record::encode() const
     for (const Part& part : parts)
         list.append(QJsonObject{{QStringLiteral("name"), part.name},
                                 {QStringLiteral("existed"), part.existed},
-                                {QStringLiteral("link"), part.link}});
+                                {QStringLiteral("link"), part.link},
+                                {QStringLiteral("leftAs"), part.leftAs}});
     const QJsonObject o{{QStringLiteral("format"), 1},
                         {QStringLiteral("parts"), list},
                         {QStringLiteral("settings"), settings},
@@ -180,7 +186,7 @@ std::optional<Record> Record::decode(const QByteArray& bytes, const QString& kee
     for (const QJsonValue& value : o.value(QStringLiteral("parts")).toArray()) {
         const QJsonObject p = value.toObject();
         Part part{p.value(QStringLiteral("name")).toString(), p.value(QStringLiteral("existed")).toBool(),
-                  p.value(QStringLiteral("link")).toString()};
+                  p.value(QStringLiteral("link")).toString(), p.value(QStringLiteral("leftAs")).toString()};
         // Only the program's own data files, each once: a name is a place to write.
         if (!Backup::dataFiles().contains(part.name)
             || std::any_of(record.parts.cbegin(), record.parts.cend(), [&part](const Part& kept) { return kept.name == part.name; }))
@@ -223,18 +229,56 @@ QString path(const QString& keep) { return keep + QLatin1Char('/') + recordName;
 QString stagingFolder(const QString& keep) { return fresh(keep, stagingMark); }
 QString olderFolder(const QString& keep) { return fresh(keep, olderMark); }
 
-QStringList putBack(const Record& record, const QString& keep, const QString& dataDirectory, Defaults* settings)
+QString placeDigest(const QString& path)
 {
-    QStringList notBack;
+    struct stat info {};
+    if (::lstat(native(path).constData(), &info) != 0)
+        return QStringLiteral("none");
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("link:") + linkTarget(path);
+    const RegularFile::Contents contents = RegularFile::read(path, copyLimit, RegularFile::Links::refuse);
+    if (!contents.ok())
+        return QStringLiteral("unreadable");
+    return QString::fromLatin1(QCryptographicHash::hash(contents.bytes, QCryptographicHash::Sha256).toHex());
+}
+
+PutBack putBack(const Record& record, const QString& keep, const QString& dataDirectory, Defaults* settings)
+{
+    PutBack result;
     for (const Part& part : record.parts) {
-        if (const QString why = putBackPart(part, keep, dataDirectory); !why.isEmpty())
-            notBack << quoted(part.name) + QStringLiteral(" (") + why + QLatin1Char(')');
+        bool keptAsSaved = false;
+        if (const QString why = putBackPart(part, keep, dataDirectory, keptAsSaved); !why.isEmpty()) {
+            result.notBack << quoted(part.name) + QStringLiteral(" (") + why + QLatin1Char(')');
+            result.failed << part.name;
+        }
+        if (keptAsSaved)
+            result.keptAsSaved << part.name;
     }
     if (settings && record.settings) {
         if (const QString why = putBackSettings(record, keep, *settings); !why.isEmpty())
-            notBack << QStringLiteral("die Einstellungen (") + why + QLatin1Char(')');
+            result.notBack << QStringLiteral("die Einstellungen (") + why + QLatin1Char(')');
     }
-    return notBack;
+    return result;
+}
+
+bool narrow(Record& record, const QString& keep, const QString& dataDirectory, const QStringList& failed)
+{
+    QList<Part> left;
+    for (Part part : std::as_const(record.parts)) {
+        if (!failed.contains(part.name))
+            continue;
+        part.leftAs = placeDigest(QDir(dataDirectory).filePath(part.name));
+        left << part;
+    }
+    record.parts = left;
+    record.settings = false;
+    record.keys.clear();
+    QString why;
+    if (!SafeFile::write(path(keep), record.encode(), &why, SafeFile::Links::replaceLink)) {
+        qCWarning(lcImportJournal) << "import record not narrowed:" << why;
+        return false;
+    }
+    return true;
 }
 
 void discard(const Record& record, const QString& keep)
@@ -294,17 +338,30 @@ Finished finishInterrupted(const QString& dataDirectory, Defaults& defaults)
                                        "liegt dort."),
                 false};
     }
-    const QStringList notBack = putBack(*record, keep, dataDirectory, &defaults);
-    if (!notBack.isEmpty()) {
-        qCWarning(lcImportJournal) << "interrupted import not undone:" << notBack;
-        return {intro + QStringLiteral("Nicht zurückgelegt: ") + notBack.join(QStringLiteral(", "))
+    Record left = *record;
+    const PutBack back = putBack(left, keep, dataDirectory, &defaults);
+    QString kept;
+    if (!back.keptAsSaved.isEmpty()) {
+        QStringList names;
+        for (const QString& name : back.keptAsSaved)
+            names << quoted(name);
+        kept = QStringLiteral(" Seit dem Import gespeichert und darum behalten: ") + names.join(QStringLiteral(", "))
+            + QLatin1Char('.');
+    }
+    if (!back.complete()) {
+        qCWarning(lcImportJournal) << "interrupted import not undone:" << back.notBack;
+        // What went back is done with: the next start puts back only the
+        // rest, and only what nothing was saved into since.
+        narrow(left, keep, dataDirectory, back.failed);
+        return {intro + QStringLiteral("Nicht zurückgelegt: ") + back.notBack.join(QStringLiteral(", "))
                     + QStringLiteral(". Der Stand vor dem Import liegt in «Quellix-vor-Import»; Quellix versucht es beim "
-                                     "nächsten Start wieder."),
+                                     "nächsten Start wieder.")
+                    + kept,
                 false};
     }
     discard(*record, keep);
     qCInfo(lcImportJournal) << "interrupted import undone";
-    return {intro + QStringLiteral("Es gilt wieder der Stand vor dem Import."), true};
+    return {intro + QStringLiteral("Es gilt wieder der Stand vor dem Import.") + kept, true};
 }
 
 } // namespace ImportJournal

@@ -33,6 +33,11 @@ struct Part {
     bool existed = false;
     /// The target a symbolic link there named (as written in the link).
     QString link;
+    /// After an undo that could not put this part back: what its place held
+    /// then (placeDigest()). A later start puts it back only while the place
+    /// still holds that: what a store saved there since is the user's newer
+    /// work and stays. Empty before any undo was tried.
+    QString leftAs;
 };
 
 struct Record {
@@ -65,10 +70,33 @@ QString linkTarget(const QString& path);
 /// itself, its target is left alone).
 void removeFolder(const QString& path);
 
+/// What stands at a data file's place, as a part's `leftAs` records it:
+/// "none", "link:<target>", the SHA-256 of a regular file's bytes in hex,
+/// or "unreadable".
+QString placeDigest(const QString& path);
+
+/// What came of putBack().
+struct PutBack {
+    /// The parts (and settings) that could not go back, each "«name» (reason)".
+    QStringList notBack;
+    /// The names of the parts among them.
+    QStringList failed;
+    /// Parts an earlier undo could not put back that were saved since: kept.
+    QStringList keptAsSaved;
+    bool complete() const { return notBack.isEmpty(); }
+};
+
 /// Puts back what the record names from `keep`: every part whose place
-/// differs from what the folder keeps and, with `settings`, the settings the
-/// import sets. The parts that could not go back, each "«name» (reason)".
-QStringList putBack(const Record& record, const QString& keep, const QString& dataDirectory, Defaults* settings);
+/// differs from what the folder keeps (one an earlier undo left only while
+/// its place is as it was left) and, with `settings`, the settings the
+/// import sets.
+PutBack putBack(const Record& record, const QString& keep, const QString& dataDirectory, Defaults* settings);
+
+/// After an undo that could not put everything back: the record keeps only
+/// the parts that did not go back, each with what its place holds now, and
+/// no settings (their store holds the values from before and writes them
+/// at its next save). False when the record could not be rewritten.
+bool narrow(Record& record, const QString& keep, const QString& dataDirectory, const QStringList& failed);
 
 /// Once everything is back: the keep folder goes, with the record in it, in
 /// one rename, and the earlier import's folder takes its place again.

@@ -3,6 +3,7 @@
 #include "kit/export.h"
 
 #include "core/defaults.h"
+#include "core/prefs_keys.h"
 #include "kit/json_codec.h"
 #include "kit/module.h"
 #include "kit/raw_enum.h"
@@ -32,12 +33,14 @@ inline bool isNumber(const QVariant& v)
 
 /// A flag whose default is off: the store's plain boolean read.
 struct FlagOff {
+    static constexpr StoredType stored = StoredType::flag;
     static bool read(const Defaults& d, const QString& key, bool) { return d.boolValue(key); }
     static QVariant write(bool v) { return v; }
 };
 
 /// A flag with its own default, used unless the stored object is a boolean.
 struct Flag {
+    static constexpr StoredType stored = StoredType::flag;
     static bool read(const Defaults& d, const QString& key, bool fallback)
     {
         const QVariant v = d.object(key);
@@ -48,12 +51,14 @@ struct Flag {
 
 /// A number whose default is 0: the store's plain floating-point read.
 struct NumberZero {
+    static constexpr StoredType stored = StoredType::number;
     static double read(const Defaults& d, const QString& key, double) { return d.doubleValue(key); }
     static QVariant write(double v) { return v; }
 };
 
 /// A number with its own default, used unless the stored object is a number.
 struct Number {
+    static constexpr StoredType stored = StoredType::number;
     static double read(const Defaults& d, const QString& key, double fallback)
     {
         const QVariant v = d.object(key);
@@ -64,6 +69,7 @@ struct Number {
 
 /// The welcome flow's page: clamped to 0…3 at load, stored as assigned.
 struct Step {
+    static constexpr StoredType stored = StoredType::integer;
     static int read(const Defaults& d, const QString& key, int)
     {
         return static_cast<int>(std::clamp<qint64>(d.integer(key), 0, 3));
@@ -72,6 +78,7 @@ struct Step {
 };
 
 struct Text {
+    static constexpr StoredType stored = StoredType::text;
     static QString read(const Defaults& d, const QString& key, const QString& fallback)
     {
         return d.string(key).value_or(fallback);
@@ -80,6 +87,7 @@ struct Text {
 };
 
 struct OptText {
+    static constexpr StoredType stored = StoredType::text;
     static std::optional<QString> read(const Defaults& d, const QString& key, const std::optional<QString>&)
     {
         return d.string(key);
@@ -90,6 +98,7 @@ struct OptText {
 /// An enumeration by raw value; an unknown raw value gives the fallback.
 template <class E>
 struct Choice {
+    static constexpr StoredType stored = StoredType::text;
     static E read(const Defaults& d, const QString& key, E fallback)
     {
         const auto raw = d.string(key);
@@ -120,6 +129,7 @@ inline std::optional<QStringList> storedStrings(const Defaults& d, const QString
 }
 
 struct ModuleSetCodec {
+    static constexpr StoredType stored = StoredType::strings;
     static ModuleSet read(const Defaults& d, const QString& key, const ModuleSet& fallback)
     {
         const auto raw = storedStrings(d, key);
@@ -129,6 +139,7 @@ struct ModuleSetCodec {
 };
 
 struct TileSetCodec {
+    static constexpr StoredType stored = StoredType::strings;
     static TileSet read(const Defaults& d, const QString& key, const TileSet& fallback)
     {
         const auto raw = storedStrings(d, key);
@@ -140,6 +151,7 @@ struct TileSetCodec {
 /// The saved order completed by every missing kind (the fallback is unused:
 /// an absent key completes to the default order).
 struct TileOrderCodec {
+    static constexpr StoredType stored = StoredType::strings;
     static TileList read(const Defaults& d, const QString& key, const TileList&)
     {
         return Tiles::repairedOrder(d.stringList(key));
@@ -148,6 +160,7 @@ struct TileOrderCodec {
 };
 
 struct StringSetCodec {
+    static constexpr StoredType stored = StoredType::strings;
     static QSet<QString> read(const Defaults& d, const QString& key, const QSet<QString>&)
     {
         const QStringList l = d.stringList(key);
@@ -162,6 +175,7 @@ struct StringSetCodec {
 };
 
 struct StringListCodec {
+    static constexpr StoredType stored = StoredType::strings;
     static QStringList read(const Defaults& d, const QString& key, const QStringList& fallback)
     {
         return storedStrings(d, key).value_or(fallback);
@@ -173,6 +187,7 @@ struct StringListCodec {
 /// JSON data; data that does not decode gives the fallback.
 template <class T>
 struct Structured {
+    static constexpr StoredType stored = StoredType::data;
     static T read(const Defaults& d, const QString& key, const T& fallback)
     {
         const auto data = d.data(key);
@@ -198,6 +213,7 @@ struct Structured {
 
 /// A point in time as seconds since 1970 (floating point); none removes the key.
 struct Date {
+    static constexpr StoredType stored = StoredType::number;
     static std::optional<QDateTime> read(const Defaults& d, const QString& key, const std::optional<QDateTime>&)
     {
         if (!d.contains(key))

@@ -62,7 +62,26 @@ enum class KeyRestore {
     never,
 };
 
-// X(Type, name, Name, "key", Codec, default, KeyRestore)
+/// The type a setting is stored in: what a backup import takes for it (a
+/// value of another type is refused, as the stores would read it as absent).
+enum class StoredType {
+    flag,
+    /// A whole number.
+    integer,
+    /// Any number, stored as floating point.
+    number,
+    text,
+    /// A list of strings.
+    strings,
+    /// Bytes (a record stored as compact JSON among them).
+    data,
+    date,
+    /// A map of values.
+    dict,
+};
+
+// X(Type, name, Name, "key", Codec, default, KeyRestore); the stored type is
+// the codec's (Codec::stored).
 #define QUELLIX_PREFS(X) \
     /* Modules and first run */ \
     X(ModuleSet, modules, Modules, "modules", PrefsCodec::ModuleSetCodec, Module::defaultsOn(), fromBackup) \
@@ -153,44 +172,100 @@ enum class KeyRestore {
     X("modules.downloadsMigrated", fromBackup) X("tiles.added33Migrated", fromBackup) \
     X("tiles.added35Migrated", fromBackup) X("tiles.added38Migrated", fromBackup)
 
+/// The name of every setting other stores keep in the settings domain, once:
+/// each store takes its keys from here, and the table below classifies them.
+namespace SettingsKey {
+inline constexpr char islandStyle[] = "island.style";
+inline constexpr char appearanceAccent[] = "appearance.accent";
+inline constexpr char appearanceAccentCustom[] = "appearance.accentCustom";
+inline constexpr char colorsRecent[] = "colors.recent";
+inline constexpr char hotkeys[] = "hotkeys";
+inline constexpr char captureTracksSystemAudio[] = "capture.tracks.systemAudio";
+inline constexpr char captureTracksMicrophone[] = "capture.tracks.microphone";
+inline constexpr char captureTracksCursor[] = "capture.tracks.cursor";
+inline constexpr char usageCopilot[] = "usage.copilot";
+inline constexpr char usageCodexHomes[] = "usage.codexHomes";
+inline constexpr char windowToolsGreenButton[] = "windowTools.greenButton";
+inline constexpr char windowToolsFixedSpaces[] = "windowTools.fixedSpaces";
+inline constexpr char windowToolsSwitcher[] = "windowTools.switcher";
+inline constexpr char windowToolsDockPreview[] = "windowTools.dockPreview";
+inline constexpr char windowToolsPreviewImages[] = "windowTools.previewImages";
+inline constexpr char windowToolsDockClick[] = "windowTools.dockClick";
+inline constexpr char windowToolsFocusMouse[] = "windowTools.focusMouse";
+inline constexpr char windowToolsEdgeSnap[] = "windowTools.edgeSnap";
+inline constexpr char windowToolsModifierDrag[] = "windowTools.modifierDrag";
+inline constexpr char windowToolsExcluded[] = "windowTools.excluded";
+inline constexpr char windowToolsHoverDelay[] = "windowTools.hoverDelay";
+inline constexpr char systemtoolsCpu[] = "systemtools.cpu";
+inline constexpr char systemtoolsMemory[] = "systemtools.memory";
+inline constexpr char systemtoolsDisk[] = "systemtools.disk";
+inline constexpr char systemtoolsNetwork[] = "systemtools.network";
+inline constexpr char systemtoolsDevices[] = "systemtools.devices";
+inline constexpr char systemtoolsPower[] = "systemtools.power";
+inline constexpr char systemtoolsNotify[] = "systemtools.notify";
+inline constexpr char systemtoolsAlertCPU[] = "systemtools.alertCPU";
+inline constexpr char systemtoolsAlertMemory[] = "systemtools.alertMemory";
+inline constexpr char systemtoolsAlertDisk[] = "systemtools.alertDisk";
+inline constexpr char systemtoolsAlertBattery[] = "systemtools.alertBattery";
+inline constexpr char systemtoolsAwakePower[] = "systemtools.awakePower";
+inline constexpr char systemtoolsAwakeDisplay[] = "systemtools.awakeDisplay";
+inline constexpr char systemtoolsAwakeDisplaySleep[] = "systemtools.awakeDisplaySleep";
+inline constexpr char systemtoolsAwakeApps[] = "systemtools.awakeApps";
+inline constexpr char launchAtLoginConfigured[] = "launchAtLogin.configured";
+inline constexpr char windowsAgentFrame[] = "windows.agent.frame";
+inline constexpr char windowsSettingsFrame[] = "windows.settings.frame";
+inline constexpr char mouseAccelerationBackup[] = "mouse.accelerationBackup";
+inline constexpr char mouseAccelerationHadValue[] = "mouse.accelerationHadValue";
+inline constexpr char windowToolsSpacesBackup[] = "windowTools.spacesBackup";
+inline constexpr char windowToolsSpacesHadValue[] = "windowTools.spacesHadValue";
+inline constexpr char windowToolsSpacesValue[] = "windowTools.spacesValue";
+inline constexpr char ratesEur[] = "rates.eur";
+inline constexpr char ratesDay[] = "rates.day";
+inline constexpr char ratesFetched[] = "rates.fetched";
+inline constexpr char notionTasksPrefix[] = "notion.tasks.";
+inline constexpr char notionEventsPrefix[] = "notion.events.";
+} // namespace SettingsKey
+
 // Settings other stores keep in the same settings domain. A key the domain
 // holds that is in none of these lists is never taken from an archive.
-// X("key", KeyRestore)
+// X(SettingsKey::name, StoredType, KeyRestore)
 #define QUELLIX_SHARED_DOMAIN_KEYS(X) \
     /* Look of the island and the program */ \
-    X("island.style", fromBackup) X("appearance.accent", fromBackup) X("appearance.accentCustom", fromBackup) \
-    X("colors.recent", fromBackup) X("hotkeys", fromBackup) \
+    X(SettingsKey::islandStyle, text, fromBackup) X(SettingsKey::appearanceAccent, text, fromBackup) X(SettingsKey::appearanceAccentCustom, integer, fromBackup) \
+    X(SettingsKey::colorsRecent, strings, fromBackup) X(SettingsKey::hotkeys, data, fromBackup) \
     /* The multi-track recorder's tracks */ \
-    X("capture.tracks.systemAudio", fromBackup) X("capture.tracks.microphone", fromBackup) \
-    X("capture.tracks.cursor", fromBackup) \
+    X(SettingsKey::captureTracksSystemAudio, flag, fromBackup) X(SettingsKey::captureTracksMicrophone, flag, fromBackup) \
+    X(SettingsKey::captureTracksCursor, flag, fromBackup) \
     /* Usage: Copilot's session events, extra Codex data folders (read only) */ \
-    X("usage.copilot", fromBackup) X("usage.codexHomes", fromBackup) \
+    X(SettingsKey::usageCopilot, flag, fromBackup) X(SettingsKey::usageCodexHomes, data, fromBackup) \
     /* Window tools */ \
-    X("windowTools.greenButton", fromBackup) X("windowTools.fixedSpaces", fromBackup) \
-    X("windowTools.switcher", fromBackup) X("windowTools.dockPreview", fromBackup) \
-    X("windowTools.previewImages", fromBackup) X("windowTools.dockClick", fromBackup) \
-    X("windowTools.focusMouse", fromBackup) X("windowTools.edgeSnap", fromBackup) \
-    X("windowTools.modifierDrag", fromBackup) X("windowTools.excluded", fromBackup) \
-    X("windowTools.hoverDelay", fromBackup) \
+    X(SettingsKey::windowToolsGreenButton, flag, fromBackup) X(SettingsKey::windowToolsFixedSpaces, flag, fromBackup) \
+    X(SettingsKey::windowToolsSwitcher, flag, fromBackup) X(SettingsKey::windowToolsDockPreview, flag, fromBackup) \
+    X(SettingsKey::windowToolsPreviewImages, flag, fromBackup) X(SettingsKey::windowToolsDockClick, text, fromBackup) \
+    X(SettingsKey::windowToolsFocusMouse, flag, fromBackup) X(SettingsKey::windowToolsEdgeSnap, flag, fromBackup) \
+    X(SettingsKey::windowToolsModifierDrag, flag, fromBackup) X(SettingsKey::windowToolsExcluded, text, fromBackup) \
+    X(SettingsKey::windowToolsHoverDelay, number, fromBackup) \
     /* System monitor */ \
-    X("systemtools.cpu", fromBackup) X("systemtools.memory", fromBackup) X("systemtools.disk", fromBackup) \
-    X("systemtools.network", fromBackup) X("systemtools.devices", fromBackup) X("systemtools.power", fromBackup) \
-    X("systemtools.notify", fromBackup) X("systemtools.alertCPU", fromBackup) \
-    X("systemtools.alertMemory", fromBackup) X("systemtools.alertDisk", fromBackup) \
-    X("systemtools.alertBattery", fromBackup) X("systemtools.awakePower", fromBackup) \
-    X("systemtools.awakeDisplay", fromBackup) X("systemtools.awakeDisplaySleep", fromBackup) \
-    X("systemtools.awakeApps", fromBackup) \
-    /* This computer's: its login start, window places, what was handed back to the desktop, caches */ \
-    X("launchAtLogin.configured", thisComputer) X("windows.agent.frame", thisComputer) \
-    X("windows.settings.frame", thisComputer) X("mouse.accelerationBackup", thisComputer) \
-    X("mouse.accelerationHadValue", thisComputer) X("windowTools.spacesBackup", thisComputer) \
-    X("windowTools.spacesHadValue", thisComputer) X("windowTools.spacesValue", thisComputer) \
-    X("rates.eur", thisComputer) X("rates.day", thisComputer) X("rates.fetched", thisComputer)
+    X(SettingsKey::systemtoolsCpu, flag, fromBackup) X(SettingsKey::systemtoolsMemory, flag, fromBackup) X(SettingsKey::systemtoolsDisk, flag, fromBackup) \
+    X(SettingsKey::systemtoolsNetwork, flag, fromBackup) X(SettingsKey::systemtoolsDevices, flag, fromBackup) X(SettingsKey::systemtoolsPower, flag, fromBackup) \
+    X(SettingsKey::systemtoolsNotify, flag, fromBackup) X(SettingsKey::systemtoolsAlertCPU, flag, fromBackup) \
+    X(SettingsKey::systemtoolsAlertMemory, flag, fromBackup) X(SettingsKey::systemtoolsAlertDisk, flag, fromBackup) \
+    X(SettingsKey::systemtoolsAlertBattery, flag, fromBackup) X(SettingsKey::systemtoolsAwakePower, flag, fromBackup) \
+    X(SettingsKey::systemtoolsAwakeDisplay, flag, fromBackup) X(SettingsKey::systemtoolsAwakeDisplaySleep, flag, fromBackup) \
+    X(SettingsKey::systemtoolsAwakeApps, strings, fromBackup) \
+    /* This computer's: its login start (the desktop's autostart entry keeps it; the key is one an archive \
+       made elsewhere may carry, and skipped), window places, what was handed back to the desktop, caches */ \
+    X(SettingsKey::launchAtLoginConfigured, flag, thisComputer) X(SettingsKey::windowsAgentFrame, data, thisComputer) \
+    X(SettingsKey::windowsSettingsFrame, data, thisComputer) X(SettingsKey::mouseAccelerationBackup, dict, thisComputer) \
+    X(SettingsKey::mouseAccelerationHadValue, flag, thisComputer) X(SettingsKey::windowToolsSpacesBackup, flag, thisComputer) \
+    X(SettingsKey::windowToolsSpacesHadValue, flag, thisComputer) X(SettingsKey::windowToolsSpacesValue, flag, thisComputer) \
+    X(SettingsKey::ratesEur, dict, thisComputer) X(SettingsKey::ratesDay, text, thisComputer) X(SettingsKey::ratesFetched, date, thisComputer)
 
 // Settings other stores keep once per account: the prefix, followed by the
-// account's name (one word of ASCII letters and digits). X("prefix", KeyRestore)
+// account's name (one word of ASCII letters and digits).
+// X(SettingsKey::namePrefix, StoredType, KeyRestore)
 #define QUELLIX_SHARED_DOMAIN_PREFIXES(X) \
     /* The Notion databases chosen for tasks and for events */ \
-    X("notion.tasks.", fromBackup) X("notion.events.", fromBackup)
+    X(SettingsKey::notionTasksPrefix, text, fromBackup) X(SettingsKey::notionEventsPrefix, text, fromBackup)
 
 QUELLIX_EXPORT_END

@@ -186,6 +186,25 @@ QString finalTarget(const QString& path)
     return current;
 }
 
+QString ownTarget(const QString& path)
+{
+    QString current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        const QByteArray native = QFile::encodeName(current);
+        struct stat link {};
+        if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid())
+            return current;
+        char buffer[4096];
+        const ssize_t n = ::readlink(native.constData(), buffer, sizeof buffer - 1);
+        if (n <= 0)
+            return current;
+        buffer[n] = '\0';
+        const QString target = QFile::decodeName(buffer);
+        current = QDir::isAbsolutePath(target) ? target : QDir(QFileInfo(current).path()).filePath(target);
+    }
+    return current;
+}
+
 QString asideName(const QString& path, const QDateTime& now)
 {
     return path + QStringLiteral(".unreadable-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
@@ -241,7 +260,21 @@ bool writeNow(const QString& path, const QByteArray& bytes, QString* error, Link
     struct stat link {};
     if (links == Links::replaceLink && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
         return writeBeside(path, linkTemporaryMark, bytes, fresh, nullptr, fail, stillCurrent, changedMeanwhile);
-    const QString target = finalTarget(path);
+    // Our own links are followed; where one of another user's stands
+    // (placed in a shared folder to make us write over a file of ours it
+    // points to), that link is replaced itself.
+    const QString target = ownTarget(path);
+    if (::lstat(QFile::encodeName(target).constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        // A folder with the sticky bit (/tmp, a shared drop folder) lets only
+        // the link's owner replace it: said as what it is, before any
+        // temporary is made.
+        struct stat folder {};
+        if (link.st_uid != ::geteuid() && ::geteuid() != 0
+            && ::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &folder) == 0
+            && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != ::geteuid())
+            return fail(QStringLiteral("an ihrer Stelle liegt ein Verweis eines anderen Benutzers, den nur dieser ersetzen darf"));
+        return writeBeside(target, linkTemporaryMark, bytes, fresh, nullptr, fail, stillCurrent, changedMeanwhile);
+    }
     struct stat old {};
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     // An existing file keeps its mode; a new one gets its own, not the umask's.

@@ -31,8 +31,9 @@ bool isProtected(const QString& path);
 
 /// What write() does with a symbolic link at the path.
 enum class Links {
-    /// The link stays; its target is replaced (a user's own link to a file
-    /// kept elsewhere).
+    /// A link of this user's stays and its target is replaced (a user's own
+    /// link to a file kept elsewhere); a link another user owns is replaced
+    /// itself, never written through (ownTarget()).
     followTarget,
     /// The link itself is replaced by a new file and its target is left
     /// alone (files restored from outside, which must land in our folder).
@@ -92,6 +93,11 @@ QString reasonIn(const QString& error);
 /// The file a chain of symbolic links at the path ends at (the path itself
 /// when it is none); also a target that does not exist yet.
 QString finalTarget(const QString& path);
+
+/// As finalTarget(), but followed only through links this user owns: a link
+/// another user placed (in a shared folder) is where it stops, so that it is
+/// replaced itself and what it points to is never written.
+QString ownTarget(const QString& path);
 
 /// Copies the regular file `from` to the new file `to` with the permission
 /// bits `mode`, never over anything at `to` (a link there included), every

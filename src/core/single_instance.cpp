@@ -151,21 +151,46 @@ void SingleInstance::holdUntilExit()
 {
     if (m_fd < 0 || g_heldToExit >= 0)
         return;
+    // No more listening: a connection queued now would never be read, and
+    // the copy that made it would leave, taking it for handed over. The
+    // name goes while the lock is still ours, so it is never a new
+    // holder's socket that goes.
+    if (m_due)
+        m_due->stop();
+    qDeleteAll(m_readers);
+    m_readers.clear();
+    m_intake.reset();
+    if (m_listenFd >= 0) {
+        delete std::exchange(m_notifier, nullptr);
+        UnixSocket::close(std::exchange(m_listenFd, -1));
+        ::unlink(QFile::encodeName(socketPath(runtimeDirectory())).constData());
+    }
     g_heldToExit = std::exchange(m_fd, -1);
+}
+
+void SingleInstance::releaseHeld()
+{
+    if (g_heldToExit >= 0)
+        ::close(std::exchange(g_heldToExit, -1));
+}
+
+bool SingleInstance::lockHeldElsewhere()
+{
+    if (m_fd >= 0)
+        return false;
+    const int fd = openLock(runtimeDirectory());
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd); // closing drops a lock we may just have taken
+    return held;
 }
 
 bool SingleInstance::otherCopyIsRunning()
 {
     if (m_fd >= 0)
         return false;
-    const int fd = openLock(runtimeDirectory());
-    if (fd >= 0) {
-        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-        ::close(fd); // closing drops a lock we may just have taken
-        if (held)
-            return true;
-    }
-    return anotherServes(m_served);
+    return lockHeldElsewhere() || anotherServes(m_served);
 }
 
 SingleInstance::Handed SingleInstance::activateOther(int timeoutMs) { return sendLine("activate", timeoutMs); }

@@ -43,14 +43,22 @@ public:
     /// tryAcquire(); true when this process now holds it.
     static bool claimEarly(const QStringList& servedSockets);
     bool holds() const { return m_fd >= 0; }
-    /// The lock stays with this process until it ends, whatever becomes of
-    /// this object: a quitting copy still writes its last settings as the
-    /// application object goes and at exit, and a second start must not
-    /// begin reading them before that. Nothing when this object holds no
-    /// lock.
+    /// The start of a quit: the activation socket goes at once, so a copy
+    /// started now finds the lock held by nobody who listens (a copy on its
+    /// way out) and waits for it rather than handing its start over to it;
+    /// the lock stays with this process, whatever becomes of this object,
+    /// until releaseHeld() once the last settings are written, and at the
+    /// latest as the process ends. Nothing when this object holds no lock.
     void holdUntilExit();
+    /// Lets go of the lock held by holdUntilExit(): the quitting copy has
+    /// written its settings, and what it still finishes (a picture being
+    /// saved) no longer keeps a new copy from starting. Main thread.
+    static void releaseHeld();
     /// True while another process holds the lock or serves one of the sockets.
     bool otherCopyIsRunning();
+    /// True while another process holds the lock of this runtime folder
+    /// (not only serves a socket of the shared data folder).
+    bool lockHeldElsewhere();
     /// What came of handing a line to the holder.
     enum class Handed {
         /// The holder's socket took it.

@@ -1,11 +1,12 @@
 #include "ui/island_theme.h"
+#include "core/prefs_keys.h"
 
 #include "core/defaults.h"
 #include "platform/desktop_settings.h"
 #include "ui/theme.h"
 
 namespace {
-const QString styleKey = QStringLiteral("island.style");
+const QString styleKey = QString::fromLatin1(SettingsKey::islandStyle);
 }
 
 namespace IslandStyles {

@@ -1,4 +1,5 @@
 #include "ui/theme.h"
+#include "core/prefs_keys.h"
 
 #include "core/defaults.h"
 #include "platform/desktop_settings.h"
@@ -9,8 +10,8 @@
 
 namespace {
 
-const QString accentKey = QStringLiteral("appearance.accent");
-const QString customKey = QStringLiteral("appearance.accentCustom");
+const QString accentKey = QString::fromLatin1(SettingsKey::appearanceAccent);
+const QString customKey = QString::fromLatin1(SettingsKey::appearanceAccentCustom);
 
 Theme make(const char* id, const QString& name, quint32 light, quint32 base, quint32 deep, bool darkText)
 {

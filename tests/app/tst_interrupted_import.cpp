@@ -11,7 +11,9 @@
 #include "core/notices.h"
 #include "core/paths.h"
 #include "core/prefs.h"
+#include "core/single_instance.h"
 #include "core/zip_archive.h"
+#include "features/today/today_store.h"
 #include "kit/plist.h"
 
 #include <QApplication>
@@ -29,8 +31,32 @@ class TestInterruptedImport final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void theStartUndoesAnImportCutShortAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("setUp");
+        // Before setup the notice is in the welcome window; after it the
+        // Today store starts with the program, and reads the file then.
+        QTest::newRow("before setup") << false;
+        QTest::newRow("set up, the Today module on") << true;
+    }
+
     void theStartUndoesAnImportCutShortAndSaysSo()
     {
+        QFETCH(bool, setUp);
+        // The program's stores are one per process: each start in its own.
+        if (setUp && !qEnvironmentVariableIsSet("QUELLIX_OWN_START")) {
+            QProcess start;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QUELLIX_OWN_START"), QStringLiteral("1"));
+            start.setProcessEnvironment(env);
+            start.setProcessChannelMode(QProcess::ForwardedChannels);
+            start.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("theStartUndoesAnImportCutShortAndSaysSo:") + QString::fromLatin1(QTest::currentDataTag())});
+            QVERIFY(start.waitForFinished(300'000));
+            QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(start.exitCode(), 0);
+            return;
+        }
         const QString data = Paths::dataDirectory();
         const QString todayFile = data + QStringLiteral("/today.json");
         const QString snippetsFile = data + QStringLiteral("/snippets.json");
@@ -56,7 +82,12 @@ private Q_SLOTS:
             QVERIFY(writeFile(todayFile, today(QStringLiteral("meine"))));
             QVERIFY(writeFile(snippetsFile, "[]"));
             Defaults settings(Prefs::suiteName());
-            settings.replaceAll({{QStringLiteral("weather.city"), QStringLiteral("Chur")}});
+            QVariantMap before{{QStringLiteral("weather.city"), QStringLiteral("Chur")}};
+            if (setUp) {
+                before.insert(QStringLiteral("onboarded"), true);
+                before.insert(QStringLiteral("modules"), QStringList{QStringLiteral("today")});
+            }
+            settings.replaceAll(before);
             QVERIFY(settings.sync());
             QProcess import;
             import.start(QStringLiteral(QUELLIX_BIN_DIR "/interrupted_import"),
@@ -79,13 +110,23 @@ private Q_SLOTS:
         QCOMPARE(readFile(snippetsFile), QByteArray("[]"));
         QCOMPARE(Prefs::shared().weatherCity(), QStringLiteral("Chur"));
         QVERIFY(Notices::posted().contains(told));
-        // Before setup the notice is in the welcome window.
+        if (setUp) {
+            // What the Today store holds, read as it started: the state
+            // before the import, never the mix it would read before the undo.
+            QVERIFY(TodayStore::shared().ticking());
+            QCOMPARE(TodayStore::shared().data().note, QStringLiteral("meine"));
+            delegate.willTerminate();
+            return;
+        }
         QWidget* window = Windows::window(Windows::Kind::welcome);
         QVERIFY(window);
         auto* welcome = window->findChild<WelcomeView*>();
         QVERIFY(welcome);
         QVERIFY(welcome->notices().contains(told));
         delegate.willTerminate();
+        // As the program's end does once its settings are written: the next
+        // start (the other case's own process) may run.
+        SingleInstance::releaseHeld();
     }
 };
 

@@ -78,7 +78,7 @@ private Q_SLOTS:
     void earlyClaimKeepsTheSocketFromASecondCopy();
     void sentenceSaysWhyItDidNotArrive_data();
     void sentenceSaysWhyItDidNotArrive();
-    void aQuittingCopyHoldsTheLockToTheEnd();
+    void aQuittingCopyHoldsTheLockUntilItsSettingsAreWritten();
     void theHoldersVerdictEndsTheCommand_data();
     void theHoldersVerdictEndsTheCommand();
 
@@ -397,22 +397,31 @@ void TestSingleInstance::sentenceSaysWhyItDidNotArrive()
     QCOMPARE(action.exitCode(), status);
 }
 
-void TestSingleInstance::aQuittingCopyHoldsTheLockToTheEnd()
+void TestSingleInstance::aQuittingCopyHoldsTheLockUntilItsSettingsAreWritten()
 {
-    // A runtime folder of its own: the lock stays taken for the rest of this
-    // process, as it does for a quitting copy until it has written its last.
+    // A runtime folder of its own: the lock a quitting copy holds is the
+    // process's until it lets go of it.
     QTemporaryDir runtime;
     QVERIFY(QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     const auto restore = qScopeGuard([this] { restoreEnvironment(); });
+    const auto release = qScopeGuard([] { SingleInstance::releaseHeld(); });
     {
         SingleInstance quitting;
         QVERIFY(quitting.tryAcquire());
+        QCOMPARE(SingleInstance::sendAction(QStringLiteral("keinName"), 500), SingleInstance::Handed::taken);
         quitting.holdUntilExit();
+        // From the start of its quit it listens to nobody: a copy started
+        // now is not handed over to one on its way out.
+        QCOMPARE(SingleInstance::sendAction(QStringLiteral("keinName"), 500), SingleInstance::Handed::nobody);
     }
     SingleInstance second;
     QVERIFY(second.otherCopyIsRunning());
     QVERIFY(!second.tryAcquire());
+    // Its settings written, the quitting copy lets go: the new one runs.
+    SingleInstance::releaseHeld();
+    QVERIFY(!second.otherCopyIsRunning());
+    QVERIFY(second.tryAcquire());
 }
 
 void TestSingleInstance::theHoldersVerdictEndsTheCommand_data()

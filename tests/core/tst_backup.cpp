@@ -1,6 +1,7 @@
 #include "backup_fixture.h"
 #include "core/backup.h"
 #include "core/defaults.h"
+#include "core/import_journal.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/safe_file.h"
@@ -784,6 +785,101 @@ private Q_SLOTS:
                                                           "(Quellix kennt sie nicht als Einstellung, die eine Sicherung "
                                                           "mitbringen darf).")),
                  qPrintable(result.summary()));
+    }
+
+    void aValueOfAnotherTypeIsRefused_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("theirs");
+        QTest::addColumn<QVariant>("taken"); // invalid: refused, the value here stays
+        QTest::newRow("a switch as the number 0") << "island.hover" << QVariant(qint64(0)) << QVariant();
+        QTest::newRow("a switch as the text «false»") << "island.hover" << QVariant(QStringLiteral("false")) << QVariant();
+        QTest::newRow("a switch as a switch") << "island.hover" << QVariant(false) << QVariant(false);
+        QTest::newRow("a number as text") << "keys.volume" << QVariant(QStringLiteral("0.9")) << QVariant();
+        QTest::newRow("a number as a whole number") << "keys.volume" << QVariant(qint64(1)) << QVariant(qint64(1));
+        QTest::newRow("a number as a switch") << "keys.volume" << QVariant(true) << QVariant();
+        QTest::newRow("a text as a number") << "weather.city" << QVariant(qint64(8000)) << QVariant();
+        QTest::newRow("a list of texts holding a number")
+            << "linara.excluded" << QVariant(QVariantList{QStringLiteral("a"), qint64(1)}) << QVariant();
+        QTest::newRow("a list of texts") << "linara.excluded" << QVariant(QVariantList{QStringLiteral("a")})
+                                         << QVariant(QStringList{QStringLiteral("a")});
+        QTest::newRow("another store's switch as the number 1") << "windowTools.switcher" << QVariant(qint64(1)) << QVariant();
+        QTest::newRow("another store's colour as text") << "appearance.accentCustom" << QVariant(QStringLiteral("255")) << QVariant();
+        QTest::newRow("a record as text") << "focus.rules" << QVariant(QStringLiteral("[]")) << QVariant();
+        QTest::newRow("a migration's flag as a number") << "tiles.added38Migrated" << QVariant(qint64(1)) << QVariant();
+    }
+
+    void aValueOfAnotherTypeIsRefused()
+    {
+        // A value of another type than its key's would be written and then
+        // read as absent at every start: a switch restored as 0 comes back on.
+        QFETCH(QString, key);
+        QFETCH(QVariant, theirs);
+        QFETCH(QVariant, taken);
+        const QVariant mine = Backup::storedType(key) == StoredType::flag ? QVariant(true) : m_store->object(key);
+        if (mine.isValid())
+            m_store->set(key, mine);
+        const auto plist = Plist::write(QVariantMap{{key, theirs}});
+        QVERIFY(plist);
+        const QString archive = m_root.path() + QStringLiteral("/x.zip");
+        QVERIFY(makeZip(archive, {{QStringLiteral("manifest.json"), manifest({"settings.plist"})},
+                                  {QStringLiteral("settings.plist"), *plist}}));
+        const auto result = import(archive);
+        QVERIFY(result.ok());
+        if (taken.isValid()) {
+            QVERIFY2(TypedJson::sameValue(m_store->object(key), taken), qPrintable(m_store->object(key).toString()));
+            QCOMPARE(result.restored, 1);
+            return;
+        }
+        QVERIFY(TypedJson::sameValue(m_store->object(key), mine));
+        QVERIFY2(result.summary().contains(QStringLiteral("«") + key + QStringLiteral("» (in der Sicherung von anderer Art, Quellix erwartet ")),
+                 qPrintable(result.summary()));
+        // Nothing else came: nothing restored, and no new start asked for.
+        QCOMPARE(result.restored, 0);
+        QVERIFY2(result.summary().startsWith(QStringLiteral("Aus der Sicherung liess sich nichts übernehmen; es gilt weiter der bisherige Stand.\n")),
+                 qPrintable(result.summary()));
+        QVERIFY(!Backup::restoreCompleted());
+    }
+
+    void anUndoThatLeftAPartPutsBackOnlyWhatNothingWasSavedInto_data()
+    {
+        QTest::addColumn<bool>("savedSince");
+        QTest::newRow("saved into since") << true;
+        QTest::newRow("untouched since") << false;
+    }
+
+    void anUndoThatLeftAPartPutsBackOnlyWhatNothingWasSavedInto()
+    {
+        // An import undone at a start: «today.json» goes back, the copy of
+        // «snippets.json» is missing. Then the user works on: the next start
+        // must not put the old copy over what was saved since.
+        QFETCH(bool, savedSince);
+        const QString keep = Backup::keepFolder(m_data);
+        QVERIFY(QDir().mkpath(keep));
+        QVERIFY(writeFile(keep + QStringLiteral("/today.json"), "vorher"));
+        ImportJournal::Record record;
+        record.parts = {{QStringLiteral("today.json"), true, {}, {}}, {QStringLiteral("snippets.json"), true, {}, {}}};
+        QVERIFY(writeFile(ImportJournal::path(keep), record.encode()));
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "importiert"));
+        QVERIFY(writeFile(m_data + QStringLiteral("/snippets.json"), "importiert"));
+
+        const QString first = Backup::finishInterruptedImport(m_data, *m_store);
+        QVERIFY2(first.contains(QStringLiteral("Nicht zurückgelegt: «snippets.json» (die Kopie fehlt)")), qPrintable(first));
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("vorher"));
+
+        // Saved since by the stores; the missing copy turns up again.
+        QVERIFY(writeFile(m_data + QStringLiteral("/today.json"), "seither gespeichert"));
+        if (savedSince)
+            QVERIFY(writeFile(m_data + QStringLiteral("/snippets.json"), "seither gespeichert"));
+        QVERIFY(writeFile(keep + QStringLiteral("/snippets.json"), "vorher"));
+        const QString second = Backup::finishInterruptedImport(m_data, *m_store);
+        QCOMPARE(readFile(m_data + QStringLiteral("/today.json")), QByteArray("seither gespeichert"));
+        QCOMPARE(readFile(m_data + QStringLiteral("/snippets.json")),
+                 savedSince ? QByteArray("seither gespeichert") : QByteArray("vorher"));
+        QCOMPARE(second.contains(QStringLiteral("Seit dem Import gespeichert und darum behalten: «snippets.json».")), savedSince);
+        QVERIFY2(second.contains(QStringLiteral("Es gilt wieder der Stand vor dem Import.")), qPrintable(second));
+        QVERIFY(!QFileInfo::exists(ImportJournal::path(keep)));
+        QVERIFY(Backup::finishInterruptedImport(m_data, *m_store).isEmpty());
     }
 
     void partsTheirStoreCannotReadAreNotRestored_data()

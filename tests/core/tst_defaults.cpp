@@ -81,6 +81,10 @@ private Q_SLOTS:
     void typesSurviveAReload();
     void invalidValueRemovesKey();
     void unchangedValueWritesNothing();
+    void aSettingsFileOfAnotherUserIsNotRead_data();
+    void aSettingsFileOfAnotherUserIsNotRead();
+    void aValueOfAnotherTypeIsWritten_data();
+    void aValueOfAnotherTypeIsWritten();
     void suitesAreSeparate();
     void persistentDomain();
     void unreadableFileMovedAside();
@@ -434,6 +438,86 @@ void TestDefaults::unchangedValueWritesNothing()
     QVERIFY(d.sync());
     QVERIFY(inode() != withCity);
     QCOMPARE(Defaults(QStringLiteral("unchanged")).boolValue(QStringLiteral("flag")), false);
+}
+
+void TestDefaults::aSettingsFileOfAnotherUserIsNotRead_data()
+{
+    QTest::addColumn<bool>("fileIsTheirs");
+    QTest::addColumn<bool>("throughALink");
+    QTest::addColumn<bool>("linkIsTheirs");
+    QTest::newRow("a file of theirs") << true << false << false;
+    QTest::newRow("a link of ours to a file of theirs") << true << true << false;
+    QTest::newRow("a link of theirs to a file of ours") << false << true << true;
+}
+
+void TestDefaults::aSettingsFileOfAnotherUserIsNotRead()
+{
+    // As ssh reads no configuration another user could have written: the
+    // update key and every other setting come from such a file otherwise.
+    QFETCH(bool, fileIsTheirs);
+    QFETCH(bool, throughALink);
+    QFETCH(bool, linkIsTheirs);
+    if (::geteuid() != 0)
+        QSKIP("a file or link of another user can only be made by root; CI runs as one user");
+    const QString suite = QStringLiteral("foreign.") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+    const QString path = Defaults::directory() + QLatin1Char('/') + suite + QStringLiteral(".json");
+    const QString file = throughALink ? Defaults::directory() + QStringLiteral("/elsewhere-") + suite : path;
+    const QByteArray planted = R"({"app.updateKey":{"t":"string","v":"RWQtheirs"}})";
+    QVERIFY(writeAll(file, planted));
+    const auto cleanUp = qScopeGuard([&] { QFile::remove(path); QFile::remove(file); });
+    if (fileIsTheirs)
+        QVERIFY(::chown(QFile::encodeName(file).constData(), Unprivileged::user, Unprivileged::user) == 0);
+    if (throughALink) {
+        QVERIFY(QFile::link(file, path));
+        if (linkIsTheirs)
+            QVERIFY(::lchown(QFile::encodeName(path).constData(), Unprivileged::user, Unprivileged::user) == 0);
+    }
+    Notices::resetForTesting();
+    Defaults d(suite);
+    QVERIFY(!d.contains(QStringLiteral("app.updateKey")));
+    QVERIFY(d.isMemoryOnly());
+    QVERIFY(noticeMentions(QStringLiteral("» gehören einem anderen Benutzer, und Quellix liest sie nicht.")));
+    // Nor is it written: it stays as it was, and the link a link.
+    d.set(QStringLiteral("app.updateKey"), QStringLiteral("RWQmine"));
+    QVERIFY(!d.sync());
+    QCOMPARE(readAll(file), planted);
+    QCOMPARE(QFileInfo(path).isSymLink(), throughALink);
+}
+
+void TestDefaults::aValueOfAnotherTypeIsWritten_data()
+{
+    QTest::addColumn<QVariant>("held");
+    QTest::addColumn<QVariant>("set");
+    QTest::newRow("text 1, then the number 1") << QVariant(QStringLiteral("1")) << QVariant(qint64(1));
+    QTest::newRow("the number 1, then true") << QVariant(qint64(1)) << QVariant(true);
+    QTest::newRow("text true, then true") << QVariant(QStringLiteral("true")) << QVariant(true);
+    QTest::newRow("the number 0, then false") << QVariant(qint64(0)) << QVariant(false);
+    QTest::newRow("true, then the number 1") << QVariant(true) << QVariant(qint64(1));
+    QTest::newRow("the whole number 2, then 2.0") << QVariant(qint64(2)) << QVariant(2.0);
+    QTest::newRow("2.0, then the whole number 2") << QVariant(2.0) << QVariant(qint64(2));
+    QTest::newRow("text 2.5, then 2.5") << QVariant(QStringLiteral("2.5")) << QVariant(2.5);
+    QTest::newRow("a list, then its text") << QVariant(QStringList{QStringLiteral("a")}) << QVariant(QStringLiteral("a"));
+    QTest::newRow("data, then its text") << QVariant(QByteArray("x")) << QVariant(QStringLiteral("x"));
+}
+
+void TestDefaults::aValueOfAnotherTypeIsWritten()
+{
+    // Qt takes these pairs for equal; the file does not, and the next start
+    // reads what the file holds.
+    QFETCH(QVariant, held);
+    QFETCH(QVariant, set);
+    const QString key = QStringLiteral("k");
+    {
+        Defaults d(QStringLiteral("retyped"));
+        d.removeAll();
+        d.set(key, held);
+        QVERIFY(d.sync());
+        d.set(key, set);
+        QVERIFY(d.sync());
+    }
+    const QVariantMap onDisk = TypedJson::decodeMap(readAll(Defaults(QStringLiteral("retyped")).filePath())).value_or(QVariantMap());
+    QVERIFY(TypedJson::sameValue(onDisk.value(key), set));
+    QVERIFY(!TypedJson::sameValue(onDisk.value(key), held));
 }
 
 void TestDefaults::changesMadeWithoutEventLoopReachTheFile()

@@ -1,11 +1,14 @@
 #include "core/background_work.h"
+#include "core/defaults.h"
 #include "core/run.h"
+#include "core/single_instance.h"
 #include "support/patience.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -36,6 +39,7 @@ private Q_SLOTS:
     void asyncMatchesSync();
     void longChildrenLeaveTheGlobalPoolFree();
     void scriptIsNotAvailable();
+    void aQuitThatLeavesWorkBehindKeepsTheSettings();
     // Last: the program is ending from here on.
     void quitEndsChildrenAndBoundsTheWait();
 };
@@ -208,6 +212,45 @@ void TestRun::scriptIsNotAvailable()
     QCOMPARE(r.failure->kind, Script::Failure::Kind::failed);
     QVERIFY(r.failure->description().contains(QStringLiteral("nicht verfügbar")));
     QVERIFY(Script::wrapped(QStringLiteral("x"), -5).startsWith(QStringLiteral("with timeout of 1 seconds\n")));
+}
+
+void TestRun::aQuitThatLeavesWorkBehindKeepsTheSettings()
+{
+    const QString suite = QStringLiteral("tst.run.quit");
+    const QString key = QStringLiteral("windows.settings.frame");
+    if (qEnvironmentVariableIsSet("QUELLIX_QUIT_HELPER")) {
+        // The program at its end: a window's place set as it closed, not
+        // written yet (the event loop is over), the instance lock held, and
+        // a worker that outlasts the patience.
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        SingleInstance instance;
+        if (!instance.tryAcquire())
+            std::_Exit(3);
+        instance.holdUntilExit();
+        Defaults store(suite);
+        store.set(key, QByteArray("wo es war"));
+        QSemaphore never;
+        QThreadPool::globalInstance()->start([&never] { never.tryAcquire(1, 60'000); });
+        BackgroundWork::endProgram(7, 200);
+        std::_Exit(1); // the worker still runs: never reached
+    }
+    Defaults(suite).removeAll();
+    QProcess helper;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUELLIX_QUIT_HELPER"), QStringLiteral("1"));
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(QCoreApplication::applicationFilePath(), {QStringLiteral("aQuitThatLeavesWorkBehindKeepsTheSettings")});
+    QVERIFY(helper.waitForFinished(patience));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 7);
+    QFile file(Defaults::directory() + QLatin1Char('/') + suite + QStringLiteral(".json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto values = TypedJson::decodeMap(file.readAll());
+    QVERIFY(values);
+    QCOMPARE(values->value(key), QVariant(QByteArray("wo es war")));
 }
 
 QTEST_GUILESS_MAIN(TestRun)

@@ -1,7 +1,9 @@
 #include "core/defaults.h"
 #include "core/json_file.h"
 #include "core/safe_file.h"
+#include "core/zip_archive.h"
 #include "full_disk.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +65,8 @@ private Q_SLOTS:
     void takenAsideNameNeverOverwrites_data();
     void takenAsideNameNeverOverwrites();
     void writeKeepsModeAndLinks();
+    void aLinkAnotherUserPlacedIsNeverWrittenThrough_data();
+    void aLinkAnotherUserPlacedIsNeverWrittenThrough();
     void renameNeverReplaces();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
@@ -157,6 +164,91 @@ void TestSafeFile::writeKeepsModeAndLinks()
     QCOMPARE(modeOf(link), 0600);
     QCOMPARE(readAll(shared), QByteArray("through the link"));
     QCOMPARE(QDir(tmp.path()).entryList(QDir::Files).size(), 2); // no temporary left behind
+}
+
+void TestSafeFile::aLinkAnotherUserPlacedIsNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("how");
+    // Every export and save to a place the user picks goes one of these ways.
+    QTest::newRow("a document (Notizblock, «PNG sichern»)") << "document";
+    QTest::newRow("a backup archive") << "archive";
+    QTest::newRow("a save that checks the file first") << "writeIf";
+}
+
+void TestSafeFile::aLinkAnotherUserPlacedIsNeverWrittenThrough()
+{
+    // In a shared folder another user put a link where the user exports,
+    // pointing at a file of the user's: that file stays as it is; the link
+    // itself is replaced (or, where the folder does not allow it, the save
+    // fails and says why), as the kernel's own rule for links in shared
+    // folders would have it.
+    QFETCH(QString, how);
+    // Root makes the shared folder, a file of the user "nobody" and its own
+    // link to it; "nobody" exports to the link's place (a case of its own,
+    // run once that is ready). Without root there is no second user.
+    const QByteArray prepared = qgetenv("QUELLIX_SHARED_CASE");
+    if (::geteuid() != 0 && prepared.isEmpty())
+        QSKIP("a link of another user can only be made by root; CI runs as one user");
+    std::optional<QTemporaryDir> tmp;
+    QString folder = QFile::decodeName(prepared);
+    if (::geteuid() == 0) {
+        tmp.emplace(QStringLiteral("/tmp/quellix-shared-XXXXXX"));
+        folder = tmp->path();
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    }
+    const QString shared = folder + QStringLiteral("/geteilt");
+    const QString home = folder + QStringLiteral("/daheim");
+    const QString mine = home + QStringLiteral("/meine-arbeit.txt");
+    const QString at = shared + QStringLiteral("/export");
+    if (::geteuid() == 0) {
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        QVERIFY(QDir().mkpath(home));
+        QVERIFY(::chown(QFile::encodeName(home).constData(), Unprivileged::user, Unprivileged::user) == 0);
+        QVERIFY(::chmod(QFile::encodeName(home).constData(), 0700) == 0);
+        QVERIFY(writeAll(mine, "meins"));
+        QVERIFY(::chown(QFile::encodeName(mine).constData(), Unprivileged::user, Unprivileged::user) == 0);
+        QVERIFY(QFile::link(mine, at));
+        qputenv("QUELLIX_SHARED_CASE", QFile::encodeName(folder));
+        const Unprivileged::Outcome outcome = Unprivileged::rerun();
+        qunsetenv("QUELLIX_SHARED_CASE");
+        QVERIFY2(outcome.handled && outcome.passed, outcome.output.constData());
+        QCOMPARE(readAll(mine), QByteArray("meins"));
+        QVERIFY(QFileInfo(at).isSymLink());
+        // The same with root as the user and "nobody" as the one who put
+        // the link there: root may replace it, and does.
+        QVERIFY(::chown(QFile::encodeName(mine).constData(), 0, 0) == 0);
+        QVERIFY(::lchown(QFile::encodeName(at).constData(), Unprivileged::user, Unprivileged::user) == 0);
+    }
+
+    QString error;
+    bool written = false;
+    if (how == QLatin1String("document"))
+        written = SafeFile::write(at, "neu", &error, SafeFile::Links::followTarget, SafeFile::NewFile::document);
+    else if (how == QLatin1String("archive"))
+        written = ZipArchive::write(at, {{QStringLiteral("a.txt"), QByteArray("neu")}}, QDateTime::currentDateTimeUtc(), &error);
+    else
+        written = SafeFile::writeIf(at, "neu", [] { return true; }, &error) == SafeFile::Replaced::written;
+    QCOMPARE(readAll(mine), QByteArray("meins"));
+    if (::geteuid() != 0) {
+        // The folder lets only the link's owner replace it: refused, in words.
+        QVERIFY(!written);
+        QVERIFY2(error.endsWith(QStringLiteral("an ihrer Stelle liegt ein Verweis eines anderen Benutzers, den nur dieser "
+                                               "ersetzen darf")),
+                 qPrintable(error));
+        QVERIFY(QFileInfo(at).isSymLink());
+        QCOMPARE(QDir(shared).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("export")});
+        return;
+    }
+    QVERIFY2(written, qPrintable(error));
+    QVERIFY(!QFileInfo(at).isSymLink());
+    QVERIFY(!readAll(at).isEmpty());
+    // The user's own link is the user's choice: followed as before.
+    const QString own = folder + QStringLiteral("/eigener-verweis");
+    QVERIFY(QFile::link(mine, own));
+    QVERIFY(SafeFile::write(own, "durch den eigenen Verweis"));
+    QCOMPARE(readAll(mine), QByteArray("durch den eigenen Verweis"));
 }
 
 void TestSafeFile::renameNeverReplaces()

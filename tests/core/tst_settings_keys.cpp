@@ -5,14 +5,27 @@
 #include "core/defaults.h"
 #include "core/hot_keys.h"
 #include "core/prefs.h"
+#include "app/windows.h"
+#include "features/capture/color_samples.h"
+#include "features/input/mouse_acceleration.h"
+#include "features/island/tiles/currency_rates.h"
 #include "features/systemtools/system_tool_preferences.h"
+#include "features/windowtools/spaces_order_controller.h"
 #include "features/windowtools/window_tool_preferences.h"
+#include "platform/fake/pointer_acceleration_fake.h"
+#include "platform/fake/workspace_order_fake.h"
 #include "settings/backup_readers.h"
 #include "support/declared_keys.h"
+#include "support/local_http_server.h"
+#include "support/patience.h"
+#include "ui/island_theme.h"
+#include "ui/theme.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <type_traits>
 
@@ -49,6 +62,49 @@ void runTheStores(Defaults& store)
     system.setAwakeApps({QStringLiteral("org.example.Player")});
     HotKeys keys(store);
     keys.reset();
+    // The colour picker's memory.
+    ColorSamples colors(store, ColorSamples::Environment{
+                                   [](auto done) { done(std::nullopt); },
+                                   [] { return ColorHex::CopyFormat::hex; },
+                                   [](const QString&, std::function<void(bool)> done) { done(true); },
+                                   [](const Toast&, double) {},
+                                   [] { return false; },
+                               });
+    colors.add(QStringLiteral("#336699"));
+    // What was handed back to the desktop: the workspaces' order, the
+    // pointer's acceleration.
+    FakeWorkspaceOrder desktop;
+    desktop.value = true;
+    SpacesOrderController spaces(desktop, store, false);
+    spaces.setEnabled(true);
+    FakePointerAcceleration pointer;
+    pointer.profiles.insert(QStringLiteral("Maus"), QByteArray("\x01", 1));
+    MouseAcceleration::setDisabled(true, store, pointer);
+    // The currency rates' cache, from a service of the test's own.
+    LocalHttpServer service;
+    QFile latest(QStringLiteral(QUELLIX_TEST_DATA "/tiles/frankfurter_latest.json"));
+    QVERIFY(latest.open(QIODevice::ReadOnly));
+    service.handler = [answer = latest.readAll()](const QUrl&) { return LocalHttpServer::Answer{200, answer}; };
+    CurrencyRates rates(store, [] { return QDateTime::currentDateTimeUtc(); });
+    rates.setBase(service.base());
+    rates.refreshIfNeeded();
+    QTRY_VERIFY_WITH_TIMEOUT(!rates.loading(), patience);
+    QVERIFY(!rates.failed());
+}
+
+/// Has the stores that keep their settings in the standard store write
+/// theirs: the accent, the island's look, the windows' places.
+void runTheStandardStores()
+{
+    ThemeStore::shared().setThemeID(QStringLiteral("blue"));
+    ThemeStore::shared().setCustomHex(0x336699);
+    IslandTheme::shared().setStyle(IslandStyle::glass);
+    for (const Windows::Kind kind : {Windows::Kind::agent, Windows::Kind::settings}) {
+        Windows::show(kind);
+        QWidget* window = Windows::window(kind);
+        QVERIFY(window);
+        QVERIFY(window->close());
+    }
 }
 
 } // namespace
@@ -71,6 +127,18 @@ void TestSettingsKeys::everyKeyTheStoresWriteIsDeclared()
     runTheStores(*store);
     QVERIFY(store->allValues().size() > 20);
     QCOMPARE(DeclaredKeys::undeclared(*store), QStringList());
+    for (const char* key : {SettingsKey::colorsRecent, SettingsKey::windowToolsSpacesBackup, SettingsKey::windowToolsSpacesHadValue,
+                            SettingsKey::windowToolsSpacesValue, SettingsKey::mouseAccelerationBackup,
+                            SettingsKey::mouseAccelerationHadValue, SettingsKey::ratesEur, SettingsKey::ratesDay,
+                            SettingsKey::ratesFetched})
+        QVERIFY2(store->contains(QLatin1String(key)), key);
+    Defaults& standard = Defaults::standard();
+    standard.removeAll();
+    runTheStandardStores();
+    QCOMPARE(DeclaredKeys::undeclared(standard), QStringList());
+    for (const char* key : {SettingsKey::appearanceAccent, SettingsKey::appearanceAccentCustom, SettingsKey::islandStyle,
+                            SettingsKey::windowsAgentFrame, SettingsKey::windowsSettingsFrame})
+        QVERIFY2(standard.contains(QLatin1String(key)), key);
 }
 
 void TestSettingsKeys::aRoundTripBringsBackEveryRestorableKey()
@@ -88,9 +156,23 @@ void TestSettingsKeys::aRoundTripBringsBackEveryRestorableKey()
     const QString newDomain = QStringLiteral("tst.keys.new");
     auto old = emptySuite(oldDomain);
     runTheStores(*old);
+    // Each in its key's own type: an archive's value of another is refused.
+    const auto ofType = [](StoredType type) -> QVariant {
+        switch (type) {
+        case StoredType::flag: return true;
+        case StoredType::integer: return qint64(7);
+        case StoredType::number: return 0.25;
+        case StoredType::text: return QStringLiteral("Wert");
+        case StoredType::strings: return QStringList{QStringLiteral("Wert")};
+        case StoredType::data: return QByteArray("{}");
+        case StoredType::date: return QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        case StoredType::dict: return QVariantMap{{QStringLiteral("a"), QStringLiteral("b")}};
+        }
+        return {};
+    };
     for (const QString& key : Backup::knownKeys()) {
         if (Backup::restoreClass(key) == KeyRestore::fromBackup && !old->contains(key))
-            old->set(key, true);
+            old->set(key, ofType(*Backup::storedType(key)));
     }
     const QString target = QStringLiteral(R"({"database":{"id":"tasks-db","title":"Aufgaben"}})");
     old->set(QStringLiteral("notion.tasks.default"), target);
@@ -107,7 +189,7 @@ void TestSettingsKeys::aRoundTripBringsBackEveryRestorableKey()
     const QVariantMap after = fresh->allValues();
     QStringList missing;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (Backup::restoreClass(it.key()) == KeyRestore::fromBackup && after.value(it.key()) != it.value())
+        if (Backup::restoreClass(it.key()) == KeyRestore::fromBackup && !TypedJson::sameValue(after.value(it.key()), it.value()))
             missing << it.key();
     }
     QCOMPARE(missing, QStringList());
@@ -154,9 +236,9 @@ void TestSettingsKeys::restorableTextIsADecision()
     // The other stores' keys have no declared type: every one that an
     // archive may set is listed.
     QStringList shared;
-#define QUELLIX_TEST_SHARED(key, restore) \
+#define QUELLIX_TEST_SHARED(key, type, restore) \
     if (KeyRestore::restore == KeyRestore::fromBackup) \
-        shared << QStringLiteral(key);
+        shared << QString::fromLatin1(key);
     QUELLIX_SHARED_DOMAIN_KEYS(QUELLIX_TEST_SHARED)
     QUELLIX_SHARED_DOMAIN_PREFIXES(QUELLIX_TEST_SHARED)
 #undef QUELLIX_TEST_SHARED
@@ -173,5 +255,5 @@ void TestSettingsKeys::restorableTextIsADecision()
                           "systemtools.awakeApps", "notion.tasks.", "notion.events."}));
 }
 
-QTEST_GUILESS_MAIN(TestSettingsKeys)
+QTEST_MAIN(TestSettingsKeys)
 #include "tst_settings_keys.moc"

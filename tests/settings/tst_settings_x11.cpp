@@ -523,28 +523,28 @@ private Q_SLOTS:
         // On the words, as a user clicks: the free space right of them is no button.
         const auto words = [&frame](const QRect& box) { return frame.topLeft() + QPoint(box.left() + 40, box.center().y()); };
         const QString suite = QStringLiteral("ch.tarnwick.quellix.systemtools.test.appdata");
-        const auto on = [&suite](const char* suffix) { return Defaults(suite).boolValue(SystemToolPreferences::key(suffix)); };
+        const auto on = [&suite](const char* key) { return Defaults(suite).boolValue(QString::fromLatin1(key)); };
 
         // The CPU curve off, so that what follows it comes into view.
-        const auto off = [&suite, &on](const char* suffix) {
-            return Defaults(suite).contains(SystemToolPreferences::key(suffix)) && !on(suffix);
+        const auto off = [&suite, &on](const char* key) {
+            return Defaults(suite).contains(QString::fromLatin1(key)) && !on(key);
         };
         clickAt(words(cpu));
-        QTRY_VERIFY_WITH_TIMEOUT(off("cpu"), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(off(SettingsKey::systemtoolsCpu), patience);
         QTRY_COMPARE_WITH_TIMEOUT(current(), 0, patience);
         keepShot(frame, "settings-system-monitor.png");
 
         clickAt(words(memory));
-        QTRY_VERIFY_WITH_TIMEOUT(on("memory"), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(on(SettingsKey::systemtoolsMemory), patience);
         // The memory form: its total and a row for each of the largest processes.
         QTRY_VERIFY_WITH_TIMEOUT(current() >= 4, patience);
         keepShot(frame, "settings-system-monitor-memory.png");
 
         clickAt(words(memory));
-        QTRY_VERIFY_WITH_TIMEOUT(off("memory"), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(off(SettingsKey::systemtoolsMemory), patience);
         QTRY_COMPARE_WITH_TIMEOUT(current(), 0, patience);
         clickAt(words(cpu));
-        QTRY_VERIFY_WITH_TIMEOUT(on("cpu"), patience);
+        QTRY_VERIFY_WITH_TIMEOUT(on(SettingsKey::systemtoolsCpu), patience);
         // The next test opens the window where this one found it.
         openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});

@@ -1,4 +1,5 @@
 #include "features/capture/color_samples.h"
+#include "core/prefs_keys.h"
 
 #include "platform/clipboard_access.h"
 #include "core/defaults.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString recentKey = QStringLiteral("colors.recent");
+const QString recentKey = QString::fromLatin1(SettingsKey::colorsRecent);
 
 void noPicker()
 {

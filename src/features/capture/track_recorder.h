@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/prefs_keys.h"
 #include "kit/export.h"
 
 #include "features/capture/recording_desk.h"
@@ -80,9 +81,9 @@ public:
         virtual void openStream(const StreamRequest& request, StreamEvents events, Ready ready) = 0;
     };
 
-    static constexpr const char* systemAudioKey = "capture.tracks.systemAudio";
-    static constexpr const char* microphoneKey = "capture.tracks.microphone";
-    static constexpr const char* cursorKey = "capture.tracks.cursor";
+    static constexpr const char* systemAudioKey = SettingsKey::captureTracksSystemAudio;
+    static constexpr const char* microphoneKey = SettingsKey::captureTracksMicrophone;
+    static constexpr const char* cursorKey = SettingsKey::captureTracksCursor;
 
     static TrackRecorder& shared();
     /// The settings live in `defaults`; both it and `environment` must

@@ -1,4 +1,5 @@
 #include "features/input/mouse_acceleration.h"
+#include "core/prefs_keys.h"
 
 #include "core/defaults.h"
 #include "core/paths.h"
@@ -8,8 +9,8 @@
 
 namespace {
 
-const QString backupKey = QStringLiteral("mouse.accelerationBackup");
-const QString hadValueKey = QStringLiteral("mouse.accelerationHadValue");
+const QString backupKey = QString::fromLatin1(SettingsKey::mouseAccelerationBackup);
+const QString hadValueKey = QString::fromLatin1(SettingsKey::mouseAccelerationHadValue);
 
 PointerAcceleration& sharedDevices()
 {

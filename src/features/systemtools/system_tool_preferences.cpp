@@ -25,10 +25,9 @@ QString SystemToolPreferences::suiteName()
     return QStringLiteral("ch.tarnwick.quellix.systemtools.test.") + QFileInfo(Paths::dataDirectory()).fileName();
 }
 
-QString SystemToolPreferences::key(const char* suffix)
-{
-    return QStringLiteral("systemtools.") + QLatin1String(suffix);
-}
+namespace {
+QString key(const char* name) { return QString::fromLatin1(name); }
+} // namespace
 
 SystemToolPreferences::SystemToolPreferences(Defaults& store, QObject* parent) : QObject(parent), m_store(store)
 {
@@ -41,7 +40,7 @@ SystemToolPreferences::SystemToolPreferences(Defaults& store, QObject* parent) :
     QUELLIX_SYSTEM_TOOL_FLAGS(QUELLIX_STP_LOAD)
 #undef QUELLIX_STP_LOAD
     // A value that is no list of strings reads as empty.
-    const QStringList apps = m_store.stringList(key("awakeApps"));
+    const QStringList apps = m_store.stringList(key(SettingsKey::systemtoolsAwakeApps));
     m_awakeApps = QSet<QString>(apps.cbegin(), apps.cend());
     m_ready = true;
 }
@@ -82,6 +81,6 @@ void SystemToolPreferences::save()
 #undef QUELLIX_STP_SAVE
     QStringList apps(m_awakeApps.cbegin(), m_awakeApps.cend());
     std::sort(apps.begin(), apps.end());
-    m_store.set(key("awakeApps"), apps);
+    m_store.set(key(SettingsKey::systemtoolsAwakeApps), apps);
     Q_EMIT saved();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/prefs_keys.h"
 #include "kit/export.h"
 
 #include <QObject>
@@ -12,22 +13,22 @@ QUELLIX_EXPORT_BEGIN
 
 class Defaults;
 
-// X(name, Name, "key suffix", default)
+// X(name, Name, key, default)
 #define QUELLIX_SYSTEM_TOOL_FLAGS(X) \
-    X(monitorCPU, MonitorCPU, "cpu", true) \
-    X(monitorMemory, MonitorMemory, "memory", false) \
-    X(monitorDisk, MonitorDisk, "disk", false) \
-    X(monitorNetwork, MonitorNetwork, "network", false) \
-    X(monitorDevices, MonitorDevices, "devices", false) \
-    X(monitorPower, MonitorPower, "power", false) \
-    X(notify, Notify, "notify", false) \
-    X(alertCPU, AlertCPU, "alertCPU", false) \
-    X(alertMemory, AlertMemory, "alertMemory", false) \
-    X(alertDisk, AlertDisk, "alertDisk", false) \
-    X(alertBattery, AlertBattery, "alertBattery", false) \
-    X(awakeOnPower, AwakeOnPower, "awakePower", false) \
-    X(awakeOnDisplay, AwakeOnDisplay, "awakeDisplay", false) \
-    X(preventDisplaySleep, PreventDisplaySleep, "awakeDisplaySleep", false)
+    X(monitorCPU, MonitorCPU, SettingsKey::systemtoolsCpu, true) \
+    X(monitorMemory, MonitorMemory, SettingsKey::systemtoolsMemory, false) \
+    X(monitorDisk, MonitorDisk, SettingsKey::systemtoolsDisk, false) \
+    X(monitorNetwork, MonitorNetwork, SettingsKey::systemtoolsNetwork, false) \
+    X(monitorDevices, MonitorDevices, SettingsKey::systemtoolsDevices, false) \
+    X(monitorPower, MonitorPower, SettingsKey::systemtoolsPower, false) \
+    X(notify, Notify, SettingsKey::systemtoolsNotify, false) \
+    X(alertCPU, AlertCPU, SettingsKey::systemtoolsAlertCPU, false) \
+    X(alertMemory, AlertMemory, SettingsKey::systemtoolsAlertMemory, false) \
+    X(alertDisk, AlertDisk, SettingsKey::systemtoolsAlertDisk, false) \
+    X(alertBattery, AlertBattery, SettingsKey::systemtoolsAlertBattery, false) \
+    X(awakeOnPower, AwakeOnPower, SettingsKey::systemtoolsAwakePower, false) \
+    X(awakeOnDisplay, AwakeOnDisplay, SettingsKey::systemtoolsAwakeDisplay, false) \
+    X(preventDisplaySleep, PreventDisplaySleep, SettingsKey::systemtoolsAwakeDisplaySleep, false)
 
 /// The switches of the system monitor, its alerts and the keep-awake rules,
 /// each under "systemtools." and its suffix. Every assignment rewrites the
@@ -41,7 +42,6 @@ public:
     static SystemToolPreferences& shared();
     /// The suite for the current environment; empty for the standard store.
     static QString suiteName();
-    static QString key(const char* suffix);
 
     /// Loads from `store`, which must outlive the object.
     explicit SystemToolPreferences(Defaults& store, QObject* parent = nullptr);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/prefs_keys.h"
 #include "kit/export.h"
 
 #include <QString>
@@ -34,9 +35,9 @@ public:
     /// The pane's words where the desktop keeps the order itself.
     static QString keepsItselfText();
 
-    static constexpr const char* backupKey = "windowTools.spacesBackup";
-    static constexpr const char* hadValueKey = "windowTools.spacesHadValue";
-    static constexpr const char* valueKey = "windowTools.spacesValue";
+    static constexpr const char* backupKey = SettingsKey::windowToolsSpacesBackup;
+    static constexpr const char* hadValueKey = SettingsKey::windowToolsSpacesHadValue;
+    static constexpr const char* valueKey = SettingsKey::windowToolsSpacesValue;
 
 private:
     WorkspaceOrder& m_desktop;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/prefs_keys.h"
 #include "kit/export.h"
 
 #include "kit/raw_enum.h"
@@ -30,17 +31,17 @@ public:
     static QString suiteName();
 
 #define QUELLIX_WINDOW_TOOL_PREFS(X) \
-    X(bool, greenButtonMaximizes, GreenButtonMaximizes, "windowTools.greenButton") \
-    X(bool, fixedSpaces, FixedSpaces, "windowTools.fixedSpaces") \
-    X(bool, switcherEnabled, SwitcherEnabled, "windowTools.switcher") \
-    X(bool, dockPreviewEnabled, DockPreviewEnabled, "windowTools.dockPreview") \
-    X(bool, previewImagesEnabled, PreviewImagesEnabled, "windowTools.previewImages") \
-    X(DockClickAction, dockClickAction, DockClickAction, "windowTools.dockClick") \
-    X(bool, focusFollowsMouse, FocusFollowsMouse, "windowTools.focusMouse") \
-    X(bool, edgeSnapEnabled, EdgeSnapEnabled, "windowTools.edgeSnap") \
-    X(bool, modifierDragEnabled, ModifierDragEnabled, "windowTools.modifierDrag") \
-    X(QString, excludedApps, ExcludedApps, "windowTools.excluded") \
-    X(double, hoverDelay, HoverDelay, "windowTools.hoverDelay")
+    X(bool, greenButtonMaximizes, GreenButtonMaximizes, SettingsKey::windowToolsGreenButton) \
+    X(bool, fixedSpaces, FixedSpaces, SettingsKey::windowToolsFixedSpaces) \
+    X(bool, switcherEnabled, SwitcherEnabled, SettingsKey::windowToolsSwitcher) \
+    X(bool, dockPreviewEnabled, DockPreviewEnabled, SettingsKey::windowToolsDockPreview) \
+    X(bool, previewImagesEnabled, PreviewImagesEnabled, SettingsKey::windowToolsPreviewImages) \
+    X(DockClickAction, dockClickAction, DockClickAction, SettingsKey::windowToolsDockClick) \
+    X(bool, focusFollowsMouse, FocusFollowsMouse, SettingsKey::windowToolsFocusMouse) \
+    X(bool, edgeSnapEnabled, EdgeSnapEnabled, SettingsKey::windowToolsEdgeSnap) \
+    X(bool, modifierDragEnabled, ModifierDragEnabled, SettingsKey::windowToolsModifierDrag) \
+    X(QString, excludedApps, ExcludedApps, SettingsKey::windowToolsExcluded) \
+    X(double, hoverDelay, HoverDelay, SettingsKey::windowToolsHoverDelay)
 
 #define QUELLIX_WTP_ACCESSORS(Type, name, Name, key) \
     Type name() const { return m_##name; } \

@@ -549,6 +549,32 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), before);
     }
 
+    void whatAKilledChangeLeftGoesAtTheNext()
+    {
+        // «Verbinden» killed between writing the new file and its rename
+        // leaves a whole copy of the settings beside them; the next change
+        // removes ours that are a minute old, and no other name.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.json");
+        QVERIFY(writeFile(path, R"({"model":"opus"})", 0600));
+        const QString stale = path + QStringLiteral(".quellix-Ab12Cd");
+        const QString underWay = path + QStringLiteral(".quellix-Ef34Gh");
+        const QString other = path + QStringLiteral(".quellix-backup");
+        for (const QString& name : {stale, underWay, other})
+            QVERIFY(writeFile(name, "{}", 0600));
+        const QDateTime old = QDateTime::currentDateTime().addSecs(-120);
+        for (const QString& name : {stale, other}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(old, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(ClaudeHooks::change(
+            path, [](const QJsonObject& settings, ClaudeHooks::Failure* why) { return ClaudeHooks::install(settings, kExe, why); },
+            nullptr, nullptr));
+        QVERIFY(!QFileInfo::exists(stale));
+        QVERIFY(QFileInfo::exists(underWay));
+        QVERIFY(QFileInfo::exists(other));
+    }
+
     void editsTheFileAsItStandsWhenWritten_data()
     {
         QTest::addColumn<QByteArray>("meanwhile");

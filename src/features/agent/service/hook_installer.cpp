@@ -468,7 +468,11 @@ bool change(const QString& path, const Edit& edit, const Saver& saver, QString* 
             *failure = why;
         return false;
     };
-    const QString target = SafeFile::finalTarget(path);
+    // Followed only through the user's own links, as the save follows them.
+    const QString target = SafeFile::ownTarget(path);
+    // What a change cut short (the program killed between writing the new
+    // file and its rename) left beside the file: ours, a minute old.
+    SafeFile::removeLeftovers(target);
     // The change is made from, and edited into, the very bytes the new file
     // replaces: when the agent or the user saved the file meanwhile (while
     // it was read, edited, or while the backup and the new file were

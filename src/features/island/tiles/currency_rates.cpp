@@ -1,4 +1,5 @@
 #include "features/island/tiles/currency_rates.h"
+#include "core/prefs_keys.h"
 
 #include "core/defaults.h"
 #include "features/island/tiles/rules/frankfurter.h"
@@ -10,9 +11,9 @@
 
 namespace {
 
-const QString ratesKey = QStringLiteral("rates.eur");
-const QString dayKey = QStringLiteral("rates.day");
-const QString fetchedKey = QStringLiteral("rates.fetched");
+const QString ratesKey = QString::fromLatin1(SettingsKey::ratesEur);
+const QString dayKey = QString::fromLatin1(SettingsKey::ratesDay);
+const QString fetchedKey = QString::fromLatin1(SettingsKey::ratesFetched);
 
 /// The stored table; anything but code → number (finite, above 0) reads as none.
 Converter::Rates storedRates(const QVariant& stored)

@@ -1,4 +1,5 @@
 #include "features/notion/service/notion_service.h"
+#include "core/prefs_keys.h"
 
 #include "core/defaults.h"
 #include "core/http.h"
@@ -87,7 +88,7 @@ NotionService::~NotionService() = default;
 
 QString NotionService::settingsKey(Kind kind) const
 {
-    return (kind == Kind::tasks ? QStringLiteral("notion.tasks.") : QStringLiteral("notion.events.")) + m_account;
+    return QString::fromLatin1(kind == Kind::tasks ? SettingsKey::notionTasksPrefix : SettingsKey::notionEventsPrefix) + m_account;
 }
 
 // ---- State ------------------------------------------------------------------

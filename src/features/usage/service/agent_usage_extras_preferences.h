@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/prefs_keys.h"
 #include "kit/export.h"
 
 #include "features/usage/rules/codex_home.h"
@@ -19,8 +20,8 @@ class AgentUsageExtrasPreferences final : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool copilotEnabled READ copilotEnabled WRITE setCopilotEnabled NOTIFY copilotEnabledChanged)
 public:
-    static constexpr const char* copilotKey = "usage.copilot";
-    static constexpr const char* codexHomesKey = "usage.codexHomes";
+    static constexpr const char* copilotKey = SettingsKey::usageCopilot;
+    static constexpr const char* codexHomesKey = SettingsKey::usageCodexHomes;
 
     static AgentUsageExtrasPreferences& shared();
     /// The suite used: the standard store, or with APP_DATA set a test suite
