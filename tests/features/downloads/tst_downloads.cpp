@@ -202,7 +202,26 @@ private slots:
         QVERIFY(item);
         QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
         QCOMPARE(item->state(), DownloadItem::State::failed(message));
+        // Named by the link's file, not by the server all of them came from.
+        QCOMPARE(item->title(), QStringLiteral("kurz.mp4"));
         QCOMPARE(entries(), QStringList());
+    }
+
+    void titleBeforeTheDownloaderNamesOne_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("file") << "http://127.0.0.1:8080/media/kurz.mp4" << "kurz.mp4";
+        QTest::newRow("encoded") << "https://example.org/a/Mein%20Film%20%C3%BCber.mp4?x=1" << "Mein Film über.mp4";
+        QTest::newRow("folder") << "https://example.org/videos/" << "example.org";
+        QTest::newRow("no path") << "https://example.org" << "example.org";
+        QTest::newRow("no host") << "file:///tmp/" << "file:///tmp/";
+    }
+    void titleBeforeTheDownloaderNamesOne()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, title);
+        QCOMPARE(DownloadItem::titleOf(QUrl(link)), title);
     }
 
     void takenNamesGetANumber()
