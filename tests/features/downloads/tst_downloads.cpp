@@ -1,5 +1,6 @@
 #include "cookie_db_fixture.h"
 #include "core/prefs.h"
+#include "core/safe_file.h"
 #include "core/single_instance.h"
 #include "core/toasts.h"
 #include "features/downloads/downloads.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using Answer = LocalHttpServer::Answer;
 using Kind = DownloadItem::State::Kind;
@@ -169,6 +171,10 @@ private slots:
         QCOMPARE(QFileInfo(item->state().text).fileName(), file);
         QCOMPARE(read(item->state().text), answer.pieces.isEmpty() ? answer.body : answer.pieces.join());
         QCOMPARE(item->title(), QFileInfo(item->state().text).fileName());
+        // A download is the user's document: the umask's mode, as a screenshot.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(item->state().text).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), SafeFile::documentMode());
         QCOMPARE(toasts.last().text, "Geladen: " + item->title());
         QCOMPARE(entries().size(), 1);
     }
