@@ -194,7 +194,11 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
     // The application object waits for the global pool without end as it
     // goes: a session that ends the program gets its end promptly, also
     // when a worker is stuck or slow.
-    if (!BackgroundWork::settle(quitPatienceMs)) {
+    const bool settled = BackgroundWork::settle(quitPatienceMs);
+    // Once the checks' work has ended, nothing writes into it any more.
+    if (selfTest)
+        SelfTest::removeOwnFolder();
+    if (!settled) {
         qCWarning(lcMain) << "background work still running at quit, not waited for";
         std::fflush(nullptr);
         ::_exit(status);
