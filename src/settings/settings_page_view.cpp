@@ -87,6 +87,11 @@ void SettingsPageView::joined(QWidget* widget)
 
 bool SettingsPageView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A section above the revealed field that fills in later (calendars
+    // read from the desktop) pushes it down: it is brought back into view
+    // while it has the focus and nobody has scrolled since.
+    if (m_keep && watched == m_area->widget() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &SettingsPageView::keepInView, Qt::QueuedConnection);
     if (watched == window() && watched != this) {
         if (event->type() == QEvent::WindowActivate) {
             window()->removeEventFilter(this);
@@ -151,6 +156,8 @@ void SettingsPageView::revealLater()
             if (QLayout* own = m_area->widget()->layout())
                 own->activate();
             m_area->ensureWidgetVisible(m_reveal, 0, 48);
+            m_keep = m_reveal;
+            m_keptAt = m_area->verticalScrollBar()->value();
             // A window clears the focus Qt hands out as it is first activated
             // (WindowHook): the field takes it after that.
             if (window()->isActiveWindow())
@@ -159,6 +166,23 @@ void SettingsPageView::revealLater()
                 window()->installEventFilter(this);
         },
         Qt::QueuedConnection);
+}
+
+void SettingsPageView::keepInView()
+{
+    if (!m_keep)
+        return;
+    QScrollBar* bar = m_area->verticalScrollBar();
+    const QWidget* focused = window()->focusWidget();
+    // Until the focus arrives (the window's first activation) it counts as there.
+    const bool focusHere = m_reveal == m_keep
+        || (focused && (focused == m_keep || m_keep->isAncestorOf(focused)));
+    if (bar->value() != m_keptAt || !focusHere) {
+        m_keep = nullptr;
+        return;
+    }
+    m_area->ensureWidgetVisible(m_keep, 0, 48);
+    m_keptAt = bar->value();
 }
 
 void SettingsPageView::focusRevealed()

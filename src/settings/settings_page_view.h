@@ -48,6 +48,9 @@ private:
     void revealLater();
     /// Gives the revealed control the focus, after what is queued now.
     void focusRevealed();
+    /// Brings the revealed control back into view after the page grew above
+    /// it, unless the user scrolled or moved the focus meanwhile.
+    void keepInView();
 
     SettingsPage m_page;
     Prefs& m_prefs;
@@ -58,6 +61,8 @@ private:
     QWidget* m_pane = nullptr;
     QScrollArea* m_area = nullptr;
     QPointer<QWidget> m_reveal;
+    QPointer<QWidget> m_keep;
+    int m_keptAt = 0;
 };
 
 QUELLIX_EXPORT_END

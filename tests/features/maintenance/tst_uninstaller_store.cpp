@@ -7,7 +7,6 @@
 #include "maintenance_tree.h"
 #include "support/patience.h"
 
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -68,6 +67,9 @@ private Q_SLOTS:
     {
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_DATA_HOME", QFile::encodeName(home(QStringLiteral(".local/share"))));
+        // The other base folders are the defaults below the home folder.
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            qunsetenv(variable);
         for (const QString& d : {m_home.path(), m_outside.path()}) {
             QDir(d).removeRecursively();
             QDir().mkpath(d);
@@ -146,7 +148,6 @@ private Q_SLOTS:
         const QString config = m_outside.filePath(QStringLiteral("config"));
         qputenv("XDG_DATA_HOME", QFile::encodeName(data));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-        const auto restore = qScopeGuard([] { qunsetenv("XDG_CONFIG_HOME"); });
         QVERIFY(entry(data + QStringLiteral("/applications/") + id + QStringLiteral(".desktop"),
                       home(QStringLiteral("Applications/Foo.AppImage"))));
         QVERIFY(write(config + QLatin1Char('/') + id + QStringLiteral("/settings.ini")));
