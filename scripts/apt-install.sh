@@ -3,7 +3,8 @@
 # their recommendations, and never removes a package: apt's plan is
 # simulated first, and a plan that removes any package (one that conflicts
 # with a package to be installed) stops it before anything is installed.
-# Through sudo where it is not run as root.
+# Through sudo where it is not run as root; what it refuses it says in
+# German, with the command the user can run themselves.
 #
 #   apt-install.sh PACKAGE...
 set -euo pipefail
@@ -15,13 +16,24 @@ for p in "$@"; do
 done
 if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
 
+# The line a user can run themselves, with what is missing.
+line="apt-get install --no-install-recommends ${missing[*]}"
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    echo "$me: packages are missing and sudo is not installed: run scripts/install-deps.sh once as root (su -, with --test for the test tools too). Missing: ${missing[*]}" >&2
+    echo "$me: Es fehlen Pakete, und sudo ist nicht installiert. Installiere sie als root (su -): $line" >&2
+    exit 1
+  fi
+  # Asked once, before anything else: one who may not use sudo reads what
+  # to do, not only sudo's own sentence; one who may is not asked again.
+  echo "$me: Es fehlen Pakete; sudo fragt nach deinem Passwort, um sie zu installieren." >&2
+  if ! sudo -v; then
+    echo "$me: sudo lässt dich keine Pakete installieren; es wurde nichts installiert. Bitte eine Administratorin" \
+      "oder einen Administrator, die Pakete zu installieren, oder führe als root (su -) aus: $line" >&2
     exit 1
   fi
   sudo=(sudo)
+  line="sudo $line"
 fi
 # sudo clears the environment: apt gets its setting as an argument.
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
@@ -29,12 +41,13 @@ apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
 "${apt[@]}" update -q
 plan=$(LC_ALL=C apt-get -s -q install --no-install-recommends "${missing[@]}" 2>&1) || {
   printf '%s\n' "$plan" >&2
-  echo "$me: apt cannot install the packages above; nothing was installed or removed." >&2
+  echo "$me: apt kann die Pakete oben nicht installieren; es wurde nichts installiert oder entfernt." >&2
   exit 1
 }
 removed=$(awk '$1 == "Remv" || $1 == "Purg" { print $2 }' <<<"$plan" | sort -u | tr '\n' ' ')
 if [ -n "$removed" ]; then
-  echo "$me: apt would remove ${removed% } to install what is missing, so nothing was installed or removed. Decide what to keep, then install the missing packages yourself: ${missing[*]}" >&2
+  echo "$me: apt würde ${removed% } entfernen, um die fehlenden Pakete zu installieren; es wurde nichts installiert" \
+    "oder entfernt. Entscheide, was bleiben soll, und installiere sie dann selbst: $line" >&2
   exit 1
 fi
 # Should the plan have changed since the simulation, --no-remove makes apt

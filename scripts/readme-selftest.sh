@@ -3,7 +3,7 @@
 # folder's quellix first on the PATH, for a user whose desktop folders are
 # the defaults below $HOME; afterwards the home folder must be byte for byte
 # as it was (the checks keep their trash, settings and caches in their own
-# folder).
+# folder), and the throw-away folder the run made must be gone.
 # Usage: readme-selftest.sh <folder of the quellix executable>
 set -euo pipefail
 readme="$(dirname "$0")/../README.md"
@@ -31,10 +31,15 @@ echo "+ $command"
 status=0
 eval "$command" || status=$?
 after=$(state)
-# The throw-away folder the run made for itself goes with the test.
+# The throw-away folder the run made for itself goes with the run (its
+# desktop folders "data.xdg" mark it as a self test's, not a folder another
+# test made meanwhile).
 for folder in /tmp/quellix-selftest.*; do
-  [ -d "$folder" ] || continue
-  grep -qxF "$folder" <<<"$made_before" || rm -rf "$folder"
+  [ -d "$folder/data.xdg" ] || continue
+  grep -qxF "$folder" <<<"$made_before" && continue
+  echo "FAIL the self test left its folder $folder ($(du -sh "$folder" | cut -f1))"
+  rm -rf "$folder"
+  status=1
 done
 if [ "$before" != "$after" ]; then
   echo "FAIL the self test changed the home folder:"

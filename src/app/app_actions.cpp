@@ -9,3 +9,9 @@ void AppActions::openSettings(std::optional<SettingsPage> page)
         SettingsNavigation::shared().setPage(*page);
     Windows::show(Windows::Kind::settings);
 }
+
+void AppActions::openSettings(SettingsPage page, const QString& field)
+{
+    SettingsNavigation::shared().setPage(page, field);
+    Windows::show(Windows::Kind::settings);
+}

@@ -69,8 +69,10 @@ inline constexpr const char* description =
     "Quellix ist eine Werkzeugsammlung mit einer Insel oben am Bildschirm. Ohne Option\n"
     "startet das Programm im Infobereich der Kontrollleiste.\n"
     "\n"
-    "In einer X11-Sitzung stehen alle Funktionen bereit. Unter Wayland arbeitet, was über ein\n"
-    "Desktop-Portal oder D-Bus geht; was eine X11-Sitzung braucht, sagt das einmal und bleibt aus.";
+    "In einer X11-Sitzung arbeitet jede Funktion, deren Dienst der Computer bietet\n"
+    "(ein Infobereich, ein Schlüsselbund, ein Sprachmodell-Server …). Unter Wayland\n"
+    "arbeitet, was über ein Desktop-Portal oder D-Bus geht; was eine X11-Sitzung\n"
+    "braucht, sagt das einmal und bleibt aus.";
 
 struct Variable {
     const char* name;

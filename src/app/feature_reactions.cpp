@@ -14,11 +14,13 @@
 #include "features/island/mascot/brisko_voice.h"
 #include "features/systemtools/focus_mode.h"
 #include "features/systemtools/quick_tools_controller.h"
+#include "features/systemtools/quick_tools_settings.h"
 #include "features/systemtools/service/system_readers.h"
 #include "features/systemtools/system_stats.h"
 #include "features/today/quick_timer.h"
 #include "features/today/today_store.h"
 #include "features/utilities/link_actions.h"
+#include "features/utilities/link_settings.h"
 #include "features/zeru/zeru_model.h"
 #include "kit/raw_enum.h"
 #include "kit/toast.h"
@@ -79,7 +81,10 @@ public:
 /// The quick-tools panels open the program's settings window.
 class QuickToolsShell final : public QuickToolsController::Shell {
 public:
-    void openSettings() override { Windows::show(Windows::Kind::settings); }
+    void openSettings() override
+    {
+        AppActions::openSettings(SettingsPage::quickTools, QLatin1String(QuickToolsSettings::favoritesField));
+    }
 };
 
 } // namespace
@@ -95,7 +100,7 @@ LinkActions& LinkActions::shared()
 {
     // Without a link to clean, the links pane opens.
     static auto* actions = new LinkActions(Prefs::shared(), ClipboardHistory::shared().watch(),
-                                           [] { AppActions::openSettings(SettingsPage::links); });
+                                           [] { AppActions::openSettings(SettingsPage::links, QLatin1String(LinkSettings::linkField)); });
     return *actions;
 }
 

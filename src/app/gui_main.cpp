@@ -192,6 +192,10 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
         status = SelfTest::exitCode();
     // The application object waits for the global pool without end as it
     // goes: a session that ends the program gets its end promptly, also
-    // when a worker is stuck or slow; its settings are written first.
-    return BackgroundWork::endProgram(status, quitPatienceMs);
+    // when a worker is stuck or slow; its settings are written first. Once
+    // the checks' work has ended, nothing writes into their folder any more.
+    return BackgroundWork::endProgram(status, quitPatienceMs, [selfTest] {
+        if (selfTest)
+            SelfTest::removeOwnFolder();
+    });
 }

@@ -70,6 +70,7 @@
 #include "features/usage/views/usage_tile.h"
 #include "features/voice/voice_controller.h"
 #include "features/weather/weather_service.h"
+#include "features/weather/weather_settings.h"
 #include "features/weather/views/weather_tile.h"
 #include "kit/toast.h"
 #include "platform/audio_capture.h"
@@ -109,6 +110,13 @@ void openSettingsFromIsland(std::optional<SettingsPage> page)
 {
     IslandController::shared().close();
     AppActions::openSettings(page);
+}
+
+/// A setting asked for from the island: its page, scrolled to the field.
+void openSettingFromIsland(SettingsPage page, const QString& field)
+{
+    IslandController::shared().close();
+    AppActions::openSettings(page, field);
 }
 
 /// The settings window, and what opening and closing the island set off in
@@ -210,8 +218,9 @@ public:
         case TileKind::nowPlaying: return new NowPlayingTile(NowPlaying::shared(), parent);
         case TileKind::clock: return new ClockTile(Prefs::shared(), localNow, parent);
         case TileKind::weather:
-            return new WeatherTile(WeatherService::shared(), [] { openSettingsFromIsland(SettingsPage::island); },
-                                   parent);
+            return new WeatherTile(
+                WeatherService::shared(),
+                [] { openSettingFromIsland(SettingsPage::island, QLatin1String(WeatherSettings::cityField)); }, parent);
         case TileKind::usage: return new UsageTile(UsageStore::shared(), agentLiveness(), parent);
         case TileKind::converter:
             return new ConverterTile(CurrencyRates::shared(), Prefs::shared(), IslandModel::shared(), localNow, parent);

@@ -18,6 +18,7 @@
 #include "features/systemtools/system_controls.h"
 #include "features/today/today_store.h"
 #include "features/utilities/link_actions.h"
+#include "features/utilities/link_settings.h"
 #include "features/utilities/text_recognition.h"
 #include "features/windowtools/window_tools.h"
 #include "kit/plain_text.h"
@@ -77,9 +78,10 @@ MenuBarContent::MenuBarContent(Prefs& prefs, QObject* parent) : QObject(parent),
 
 QString MenuBarContent::agentLine(const AgentSummary& agent)
 {
-    if (!agent.hooksInstalled)
+    // Sessions that arrive are a connection, wherever their hooks were set up.
+    if (!agent.hooksInstalled && agent.sessions == 0)
         return QStringLiteral("Claude Code: nicht verbunden");
-    if (agent.hooksOutdated)
+    if (agent.hooksInstalled && agent.hooksOutdated)
         return QStringLiteral("Claude Code: Verbindung veraltet");
     if (agent.sessions == 0)
         return QStringLiteral("Claude Code: keine Sitzung");
@@ -235,7 +237,8 @@ void MenuBarContent::buildClipboardEntries(QMenu* menu, const ModuleSet& modules
     if (modules.contains(Module::links)) {
         QMenu* sub = menu->addMenu(QStringLiteral("Links bereinigen"));
         item(sub, QStringLiteral("Kopierten Link bereinigen"), [] { LinkActions::shared().cleanClipboard(); });
-        item(sub, QStringLiteral("Link prüfen…"), [] { AppActions::openSettings(SettingsPage::links); });
+        item(sub, QStringLiteral("Link prüfen…"),
+             [] { AppActions::openSettings(SettingsPage::links, QLatin1String(LinkSettings::linkField)); });
     }
 }
 

@@ -355,14 +355,18 @@ QWidget* WelcomeView::readyStep()
                                                        "Ausgeschaltete Module behalten ihre Einstellungen.")));
     if (!tray) {
         // Stock GNOME has no tray: its extension brings one. Another desktop's
-        // bar shows no program icons; the island's menu is the same.
+        // bar shows no program icons until it is given a tray element; the
+        // island's menu is the tray's meanwhile.
         const bool gnome = HotKeySession::desktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP")) == HotKeySession::Desktop::gnome;
+        const QString meanwhile = QStringLiteral(" Bis dahin öffnet ein Rechtsklick auf die Insel das Quellix-Menü mit "
+                                                 "«Einstellungen…» und «Quellix beenden».");
         QLabel* hint = FormText::plain(
-            gnome ? QStringLiteral("Dieser Desktop zeigt keinen Infobereich. Unter GNOME bringt ihn die Erweiterung «AppIndicator "
-                                   "and KStatusNotifierItem Support» zurück. Bis dahin öffnet ein Rechtsklick auf die Insel "
-                                   "dasselbe Menü.")
-                  : QStringLiteral("Dieser Desktop zeigt keinen Infobereich: seine Leiste nimmt keine Symbole von Programmen "
-                                   "auf. Ein Rechtsklick auf die Insel öffnet dasselbe Menü."));
+            (gnome ? QStringLiteral("Dieser Desktop zeigt keinen Infobereich. Unter GNOME bringt ihn die Erweiterung «AppIndicator "
+                                    "and KStatusNotifierItem Support» zurück.")
+                   : QStringLiteral("Dieser Desktop zeigt keinen Infobereich: seine Leiste nimmt keine Symbole von Programmen "
+                                    "auf. Bietet sie einen als Element an (oft «Infobereich», «Benachrichtigungsfeld» oder "
+                                    "«Tray» genannt), füge ihn in ihren Einstellungen hinzu."))
+            + meanwhile);
         hint->setObjectName(QStringLiteral("trayHint"));
         layout->addWidget(hint);
     }

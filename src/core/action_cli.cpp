@@ -48,14 +48,16 @@ int ActionCLI::run(const char* name)
         return handOver(wanted);
     const std::optional<HotKeyAction> action = byName(wanted);
     if (!action) {
+        // Without a name the list is what was asked for: on standard output,
+        // ending with 0, as `--intent` does. An unknown name is a mistake.
         QString text = wanted.isEmpty() ? QStringLiteral("Aufruf: quellix --action <Name>\n")
                                         : QStringLiteral("Unbekannte Aktion «%1».\n").arg(PlainText::visible(wanted));
         text += QStringLiteral("Aktionen:\n  island (wie toggleIsland)\n  %1  Bildschirmaufnahme starten oder beenden\n")
                     .arg(QLatin1String(toggleRecording), -20);
         for (HotKeyAction a : HotKeyActions::allCases())
             text += QStringLiteral("  %1  %2\n").arg(HotKeyActions::rawValue(a), -20).arg(HotKeyActions::title(a));
-        std::fputs(text.toUtf8().constData(), stderr);
-        return 2;
+        std::fputs(text.toUtf8().constData(), wanted.isEmpty() ? stdout : stderr);
+        return wanted.isEmpty() ? 0 : 2;
     }
     return handOver(HotKeyActions::rawValue(*action));
 }

@@ -13,8 +13,8 @@ namespace ActionCLI {
 /// Actions without a shortcut of their own: the screen recorder's toggle.
 inline constexpr const char toggleRecording[] = "toggleRecording";
 
-/// 0 when the running copy took it; 2 with the list of names for an unknown
-/// or missing name; 1 when no copy runs, the running one did not take it in
+/// 0 when the running copy took it, and without a name (the list of names on
+/// standard output); 2 with that list on standard error for an unknown name; 1 when no copy runs, the running one did not take it in
 /// time or answered that it does nothing (each said in its own sentence).
 int run(const char* name);
 

@@ -24,7 +24,7 @@ bool settle(int patienceMs)
     return QThreadPool::globalInstance()->waitForDone(left()) && Run::waiters().waitForDone(left());
 }
 
-int endProgram(int status, int patienceMs)
+int endProgram(int status, int patienceMs, const std::function<void()>& afterWork)
 {
     // The settings are on the disk before anything waits on a worker (a
     // window's place set as it closed among them), and then a copy started
@@ -32,7 +32,10 @@ int endProgram(int status, int patienceMs)
     // finishes what its workers do.
     Defaults::syncAll();
     SingleInstance::releaseHeld();
-    if (settle(patienceMs))
+    const bool settled = settle(patienceMs);
+    if (afterWork)
+        afterWork();
+    if (settled)
         return status;
     qCWarning(lcWork) << "background work still running at quit, not waited for";
     // Anything set since is written too: the exit's own writes are skipped.

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include <functional>
+
 QUELLIX_EXPORT_BEGIN
 
 /// What still runs on worker threads when the program ends.
@@ -19,9 +21,10 @@ bool settle(int patienceMs);
 /// open settings store, lets go of the single-instance lock (a copy started
 /// meanwhile runs), then settle()s. Returns `status` when the workers are
 /// done; otherwise ends the process at once with it, as the application
-/// object would wait without end, the settings already on the disk. Main
-/// thread.
-int endProgram(int status, int patienceMs);
+/// object would wait without end, the settings already on the disk.
+/// `afterWork`, when given, runs once the workers were waited for, whether
+/// they finished or not. Main thread.
+int endProgram(int status, int patienceMs, const std::function<void()>& afterWork = {});
 
 } // namespace BackgroundWork
 

@@ -235,6 +235,28 @@ std::optional<QString> setAside(const QString& path, const QDateTime& now)
     return std::nullopt;
 }
 
+int documentMode()
+{
+    // umask() would change it for a moment, in which another thread's file
+    // got the wrong mode: the kernel tells it in /proc instead (Linux 4.7).
+    static const int mode = [] {
+        mode_t mask = 022;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (!line.startsWith("Umask:"))
+                    continue;
+                bool ok = false;
+                const uint read = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = static_cast<mode_t>(read & 0777);
+            }
+        }
+        return int(0666 & ~mask);
+    }();
+    return mode;
+}
+
 bool isProtected(const QString& path)
 {
     QMutexLocker lock(&protectedLock);
@@ -255,7 +277,7 @@ bool writeNow(const QString& path, const QByteArray& bytes, QString* error, Link
         return fail(QStringLiteral("sie liess sich nicht lesen und wird nicht überschrieben"));
     if (QString why; !makeFolders(QFileInfo(path).absolutePath(), &why))
         return fail(why);
-    const mode_t fresh = newFile == NewFile::document ? 0644 : 0600;
+    const mode_t fresh = newFile == NewFile::document ? mode_t(documentMode()) : 0600;
     const QByteArray native = QFile::encodeName(path);
     struct stat link {};
     if (links == Links::replaceLink && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))

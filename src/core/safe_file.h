@@ -40,11 +40,17 @@ enum class Links {
     replaceLink,
 };
 
+/// The mode of a document the user saves into their own folders (a
+/// screenshot, a recording, a download, an export): 0666 less the process's
+/// umask, as every other program's files there get (0644 under the usual
+/// 022). The umask is read without being changed. Any thread.
+int documentMode();
+
 /// Who may read a file write() makes new.
 enum class NewFile {
     /// 0600: the program's files hold private data.
     privateFile,
-    /// 0644: a document the user saved, readable as their others are.
+    /// documentMode(): a document the user saved, readable as their others are.
     document,
     /// 0600, and so for a file it replaces, whatever that one's mode: all of
     /// the user's private data in one file (a backup) is never left readable

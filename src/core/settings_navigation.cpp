@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <utility>
+
 SettingsNavigation& SettingsNavigation::shared()
 {
     static SettingsNavigation* navigation = new SettingsNavigation;
@@ -18,8 +20,23 @@ SettingsNavigation::SettingsNavigation() : m_page(initialPage()) {}
 
 void SettingsNavigation::setPage(SettingsPage page)
 {
+    m_field.clear();
     if (page == m_page)
         return;
     m_page = page;
     Q_EMIT pageChanged();
+}
+
+void SettingsNavigation::setPage(SettingsPage page, const QString& field)
+{
+    setPage(page);
+    if (field.isEmpty())
+        return;
+    m_field = field;
+    Q_EMIT fieldRequested();
+}
+
+QString SettingsNavigation::takeField()
+{
+    return std::exchange(m_field, QString());
 }

@@ -71,6 +71,15 @@ bool guardAllows(const QString& dataDirectory, bool overridden)
     return target.startsWith(base + QLatin1Char('/')) && target.size() > base.size() + 1;
 }
 
+namespace {
+/// The throw-away folder this run made for itself; empty when it was given one.
+QByteArray& ownFolder()
+{
+    static QByteArray folder;
+    return folder;
+}
+} // namespace
+
 void useOwnFolderUnlessGiven()
 {
     if (!qEnvironmentVariableIsEmpty("APP_DATA"))
@@ -78,9 +87,18 @@ void useOwnFolderUnlessGiven()
     QByteArray folder("/tmp/quellix-selftest.XXXXXX");
     if (!::mkdtemp(folder.data()))
         return; // refused below, with the line that says what to set
+    ownFolder() = folder;
     ::setenv("APP_DATA", QByteArray(folder + "/data").constData(), 1);
     if (qEnvironmentVariableIsEmpty("APP_CLAUDE_SETTINGS"))
         ::setenv("APP_CLAUDE_SETTINGS", QByteArray(folder + "/agent/settings.json").constData(), 1);
+}
+
+void removeOwnFolder()
+{
+    if (ownFolder().isEmpty())
+        return;
+    QDir(QFile::decodeName(ownFolder())).removeRecursively();
+    ownFolder().clear();
 }
 
 void isolate()

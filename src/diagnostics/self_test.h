@@ -48,6 +48,11 @@ void isolate();
 /// stands; a run with APP_DATA keeps it. Before isolate().
 void useOwnFolderUnlessGiven();
 
+/// At the end of the run: removes the folder useOwnFolderUnlessGiven() made,
+/// with all the checks left in it; a folder given with APP_DATA is the
+/// caller's and stays.
+void removeOwnFolder();
+
 /// The one line of a refused run.
 inline constexpr const char* refusal = "SELFTEST refused: set APP_DATA to a folder in /tmp";
 

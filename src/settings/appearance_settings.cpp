@@ -79,12 +79,12 @@ AppearanceSettings::AppearanceSettings(Prefs& prefs, ImageChooser choose, QWidge
     outer->addWidget(buildThemeBox(desktop));
     outer->addWidget(FormText::caption(QStringLiteral(
         "Gilt für die Fenster von Quellix. Die Insel hat ihren eigenen Stil (unten); geschlossen bleibt sie schwarz. "
-        "«Jetzt legen» setzt das Bild des aktuellen Themas auf jeden Bildschirm.")));
+        "«Gewähltes Bild jetzt auf alle Schreibtische legen» setzt das Bild des aktuellen Themas auf jeden "
+        "Bildschirm.")));
     outer->addWidget(buildIslandStyleBox());
     outer->addWidget(FormText::caption(QStringLiteral(
-        "«Schwarz» zeigt die Insel tiefschwarz. «Glas» zeigt sie durchscheinend. Geschlossen "
-        "bleibt die Insel immer schwarz. Beide letzten Stile folgen Hell/Dunkel des Desktops; bei erhöhtem Kontrast "
-        "wird das Glas zu einer festen Fläche.")));
+        "«Schwarz» zeigt die Insel tiefschwarz. «Glas» zeigt sie durchscheinend und folgt Hell/Dunkel des Desktops; "
+        "bei erhöhtem Kontrast wird das Glas zu einer festen Fläche. Geschlossen bleibt die Insel immer schwarz.")));
     outer->addWidget(buildAccentBox());
     refresh();
 }

@@ -16,6 +16,7 @@ PermissionSettings::PermissionSettings(Prefs&, QWidget* parent) : QWidget(parent
         rows->addWidget(new PermissionRow(permission));
     outer->addWidget(box);
     outer->addWidget(FormText::caption(QStringLiteral(
-        "Quellix fragt jede Berechtigung erst, wenn ein Modul sie braucht. Du kannst sie jederzeit in den Einstellungen "
-        "des Desktops zurücknehmen.")));
+        "Unter Linux fragt Quellix nicht selbst nach Berechtigungen. «Hier ohne Freigabe» heisst: Dieser Desktop "
+        "verlangt dafür keine. Wo er eine verwaltet, führt «Öffnen…» zu seinen Einstellungen; dort kannst du sie "
+        "jederzeit zurücknehmen.")));
 }

@@ -18,6 +18,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 SettingsPageView::SettingsPageView(SettingsPage page, Prefs& prefs, SettingsShell& shell, QWidget* parent)
     : QWidget(parent), m_page(page), m_prefs(prefs), m_shell(shell),
       m_tree(this, [this](QWidget* widget) { joined(widget); })
@@ -85,6 +87,19 @@ void SettingsPageView::joined(QWidget* widget)
 
 bool SettingsPageView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A section above the revealed field that fills in later (calendars
+    // read from the desktop) pushes it down: it is brought back into view
+    // while it has the focus and nobody has scrolled since.
+    if (m_keep && watched == m_area->widget() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &SettingsPageView::keepInView, Qt::QueuedConnection);
+    if (watched == window() && watched != this) {
+        if (event->type() == QEvent::WindowActivate) {
+            window()->removeEventFilter(this);
+            // After what the activation itself has queued.
+            QMetaObject::invokeMethod(this, &SettingsPageView::focusRevealed, Qt::QueuedConnection);
+        }
+        return false;
+    }
     if (m_tree.watchAdded(event))
         return false;
     const QEvent::Type type = event->type();
@@ -109,6 +124,88 @@ bool SettingsPageView::eventFilter(QObject* watched, QEvent* event)
     auto* area = qobject_cast<QAbstractScrollArea*>(around);
     QCoreApplication::sendEvent((area ? area : m_area)->viewport(), event);
     return true;
+}
+
+bool SettingsPageView::reveal(const QString& field)
+{
+    QWidget* target = field.isEmpty() ? nullptr : findChild<QWidget*>(field);
+    if (!target)
+        return false;
+    m_reveal = target;
+    if (isVisible())
+        revealLater();
+    return true;
+}
+
+void SettingsPageView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_reveal)
+        revealLater();
+}
+
+void SettingsPageView::revealLater()
+{
+    // Queued: the scroll area knows where the control sits only once the
+    // window's layout has run, which showing it has just asked for.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_reveal || !isVisible())
+                return;
+            if (QLayout* own = m_area->widget()->layout())
+                own->activate();
+            m_area->ensureWidgetVisible(m_reveal, 0, 48);
+            m_keep = m_reveal;
+            m_keptAt = m_area->verticalScrollBar()->value();
+            // A window clears the focus Qt hands out as it is first activated
+            // (WindowHook): the field takes it after that.
+            if (window()->isActiveWindow())
+                focusRevealed();
+            else
+                window()->installEventFilter(this);
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsPageView::keepInView()
+{
+    if (!m_keep)
+        return;
+    QScrollBar* bar = m_area->verticalScrollBar();
+    const QWidget* focused = window()->focusWidget();
+    // Until the focus arrives (the window's first activation) it counts as there.
+    const bool focusHere = m_reveal == m_keep
+        || (focused && (focused == m_keep || m_keep->isAncestorOf(focused)));
+    if (bar->value() != m_keptAt || !focusHere) {
+        m_keep = nullptr;
+        return;
+    }
+    m_area->ensureWidgetVisible(m_keep, 0, 48);
+    m_keptAt = bar->value();
+}
+
+void SettingsPageView::focusRevealed()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* target = std::exchange(m_reveal, nullptr);
+            if (!target || !target->isVisible())
+                return;
+            // A section takes no focus itself: its first control does.
+            QWidget* focus = target;
+            if (focus->focusPolicy() == Qt::NoFocus) {
+                for (QWidget* child : target->findChildren<QWidget*>()) {
+                    if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(target)) {
+                        focus = child;
+                        break;
+                    }
+                }
+            }
+            focus->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 QWidget* SettingsPageView::makeSwitch(Module module)

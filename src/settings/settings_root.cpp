@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -21,6 +22,8 @@
 #include <algorithm>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "ch.tarnwick.quellix.settings")
 
 constexpr int pageRole = Qt::UserRole;
 constexpr int groupRole = Qt::UserRole + 1;
@@ -56,6 +59,14 @@ SettingsRoot::SettingsRoot(SettingsNavigation& navigation, Prefs& prefs, Setting
     buildShortcuts();
     refilter();
     showPage();
+    revealField();
+}
+
+void SettingsRoot::revealField()
+{
+    const QString field = m_navigation.takeField();
+    if (!field.isEmpty() && m_view && !m_view->reveal(field))
+        qCWarning(lcSettings, "page %s has no field %s", qPrintable(m_view->page().rawValue()), qPrintable(field));
 }
 
 QWidget* SettingsRoot::buildSidebar()
@@ -148,6 +159,7 @@ void SettingsRoot::followSidebar()
         selectCurrent();
         showPage();
     });
+    connect(&m_navigation, &SettingsNavigation::fieldRequested, this, &SettingsRoot::revealField);
     // The sidebar follows the module switches, wherever they are flipped.
     connect(&m_prefs, &Prefs::modulesChanged, this, &SettingsRoot::refilter);
 }

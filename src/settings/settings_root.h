@@ -75,6 +75,8 @@ private:
     void refilter();
     void selectCurrent();
     void showPage();
+    /// The field the navigation asks for, on the page shown.
+    void revealField();
     /// How closely the page's title meets the search: 0 named so, 1 begins
     /// with it, 2 holds it, 3 by its module, 4 by its pane only.
     int closeness(SettingsPage page) const;

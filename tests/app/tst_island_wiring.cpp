@@ -32,6 +32,7 @@
 #include "features/today/views/shelf_tile.h"
 #include "features/today/views/today_view.h"
 #include "features/zeru/views/zeru_panel.h"
+#include "features/weather/weather_settings.h"
 #include "features/zeru/zeru_model.h"
 
 #include "support/fake_media_player.h"
@@ -45,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QUuid>
 
 class TestIslandWiring final : public QObject {
@@ -346,6 +348,12 @@ private Q_SLOTS:
         QCOMPARE(SettingsNavigation::shared().page(), SettingsPage::island);
         QWidget* settings = Windows::window(Windows::Kind::settings);
         QVERIFY(settings && settings->isVisible());
+        // At the city field, far down the page: in view and ready to type.
+        auto* city = settings->findChild<QLineEdit*>(QLatin1String(WeatherSettings::cityField));
+        QVERIFY(city);
+        QTRY_COMPARE_WITH_TIMEOUT(settings->focusWidget(), city, 5000);
+        QVERIFY(!city->visibleRegion().isEmpty());
+        QCOMPARE(city->visibleRegion().boundingRect(), city->rect());
         Windows::close(Windows::Kind::settings);
     }
 

@@ -175,7 +175,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("sessions");
         QTest::addColumn<int>("waiting");
         QTest::addColumn<QString>("line");
-        QTest::newRow("not connected hides sessions") << false << false << 3 << 2 << "Claude Code: nicht verbunden";
+        QTest::newRow("not connected") << false << false << 0 << 0 << "Claude Code: nicht verbunden";
+        // Sessions arrive through hooks set up elsewhere: they are a connection.
+        QTest::newRow("sessions without our hooks") << false << false << 3 << 2 << "Claude Code: 2 wartet auf dich";
+        QTest::newRow("sessions, no outdated hooks of ours") << false << true << 1 << 0 << "Claude Code: 1 Sitzung";
         QTest::newRow("outdated") << true << true << 3 << 2 << "Claude Code: Verbindung veraltet";
         QTest::newRow("no session") << true << false << 0 << 0 << "Claude Code: keine Sitzung";
         QTest::newRow("waiting") << true << false << 2 << 2 << "Claude Code: 2 wartet auf dich";

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void earlyClaimKeepsTheSocketFromASecondCopy();
     void sentenceSaysWhyItDidNotArrive_data();
     void sentenceSaysWhyItDidNotArrive();
+    void aListAskedForIsNoError_data();
+    void aListAskedForIsNoError();
     void aQuittingCopyHoldsTheLockUntilItsSettingsAreWritten();
     void theHoldersVerdictEndsTheCommand_data();
     void theHoldersVerdictEndsTheCommand();
@@ -395,6 +397,53 @@ void TestSingleInstance::sentenceSaysWhyItDidNotArrive()
     lines.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ch.tarnwick.")); });
     QCOMPARE(lines.join(QLatin1Char('\n')).trimmed(), said.trimmed());
     QCOMPARE(action.exitCode(), status);
+}
+
+void TestSingleInstance::aListAskedForIsNoError_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    // Without a name both commands list their names on standard output and
+    // end well; an unknown name is the user's mistake and ends with 2.
+    QTest::newRow("actions") << QStringList{QStringLiteral("--action")} << 0 << "Aufruf: quellix --action <Name>"
+                             << QString();
+    QTest::newRow("intents") << QStringList{QStringLiteral("--intent")} << 0 << "Aufruf: quellix --intent <Name>"
+                             << QString();
+    QTest::newRow("unknown action") << QStringList{QStringLiteral("--action"), QStringLiteral("nope")} << 2 << QString()
+                                    << "Unbekannte Aktion «nope».";
+}
+
+void TestSingleInstance::aListAskedForIsNoError()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QTemporaryDir runtime;
+    QVERIFY(::chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess cli;
+    cli.setProcessEnvironment(env);
+    cli.start(binary, args);
+    QVERIFY(cli.waitForFinished(10'000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    const QString said = QString::fromUtf8(cli.readAllStandardOutput());
+    QStringList errors = QString::fromUtf8(cli.readAllStandardError()).split(QLatin1Char('\n'));
+    errors.removeIf([](const QString& line) { return line.startsWith(QLatin1String("ch.tarnwick.")); });
+    const QString complained = errors.join(QLatin1Char('\n')).trimmed();
+    QCOMPARE(cli.exitCode(), status);
+    if (out.isEmpty())
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    else
+        QVERIFY2(said.startsWith(out) && said.count(QLatin1Char('\n')) > 3, qPrintable(said));
+    if (err.isEmpty())
+        QVERIFY2(complained.isEmpty(), qPrintable(complained));
+    else
+        QVERIFY2(complained.startsWith(err) && complained.contains(QLatin1String("toggleIsland")), qPrintable(complained));
 }
 
 void TestSingleInstance::aQuittingCopyHoldsTheLockUntilItsSettingsAreWritten()

@@ -220,7 +220,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hint");
         QTest::newRow("GNOME") << QStringLiteral("ubuntu:GNOME") << QStringLiteral("Unter GNOME bringt ihn die Erweiterung");
         // No GNOME extension to name where the desktop is another one.
-        QTest::newRow("sway") << QStringLiteral("sway") << QStringLiteral("seine Leiste nimmt keine Symbole von Programmen auf");
+        QTest::newRow("sway") << QStringLiteral("sway")
+                              << QStringLiteral("seine Leiste nimmt keine Symbole von Programmen auf. Bietet sie einen als "
+                                                "Element an");
     }
 
     void withoutATrayItSaysWhereTheToolsAre()
@@ -237,6 +239,9 @@ private Q_SLOTS:
         const auto* shown = view.findChild<QLabel*>(QStringLiteral("trayHint"));
         QVERIFY(shown);
         QVERIFY2(shown->text().contains(hint), qPrintable(shown->text()));
+        // The menu it names is named, with what it holds.
+        QVERIFY2(shown->text().endsWith(QStringLiteral("das Quellix-Menü mit «Einstellungen…» und «Quellix beenden».")),
+                 qPrintable(shown->text()));
         QVERIFY(!shown->text().contains(desktop == u"sway" ? QStringLiteral("GNOME") : QStringLiteral("Symbole von Programmen")));
         for (int step = 0; step <= 3; ++step) {
             prefs.setSetupStep(step);

@@ -35,6 +35,28 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(navigation.page(), SettingsPage(SettingsPage::links));
     }
+
+    void aFieldIsAskedForOnce()
+    {
+        auto& navigation = SettingsNavigation::shared();
+        navigation.setPage(SettingsPage::about);
+        QSignalSpy pages(&navigation, &SettingsNavigation::pageChanged);
+        QSignalSpy fields(&navigation, &SettingsNavigation::fieldRequested);
+        navigation.setPage(SettingsPage::island, QStringLiteral("city"));
+        QCOMPARE(pages.count(), 1);
+        QCOMPARE(fields.count(), 1);
+        // The same page again: the window already shows it, the field is
+        // asked for anew (the user may have scrolled away).
+        navigation.setPage(SettingsPage::island, QStringLiteral("city"));
+        QCOMPARE(pages.count(), 1);
+        QCOMPARE(fields.count(), 2);
+        QCOMPARE(navigation.takeField(), QStringLiteral("city"));
+        QCOMPARE(navigation.takeField(), QString());
+        // Another page chosen before the field showed drops it.
+        navigation.setPage(SettingsPage::island, QStringLiteral("city"));
+        navigation.setPage(SettingsPage::general);
+        QCOMPARE(navigation.takeField(), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsNavigation)

@@ -50,16 +50,26 @@ case " \$* " in
 esac
 exit 0
 EOF
-printf '#!/usr/bin/env bash\nexec "$@"\n' >"$w/bin/sudo"
+# sudo -v says whether the user may use sudo: SUDO_REFUSES=1 plays one who
+# may not (sudo's own sentence, then its failure).
+cat >"$w/bin/sudo" <<'EOF'
+#!/usr/bin/env bash
+if [ "$1" = -v ]; then
+  [ "${SUDO_REFUSES:-0}" = 1 ] || exit 0
+  echo "Sorry, user $(id -un) may not run sudo on $(hostname)." >&2
+  exit 1
+fi
+exec "$@"
+EOF
 chmod +x "$w/bin/apt-get" "$w/bin/sudo"
 export PATH="$w/bin:$PATH"
 
 # packages | exit status | what its error names | apt: installs for real,
 # plans only, or is not asked at all
 cases=(
-  "sound-a tool-c|1|would remove sound-b|plans"
+  "sound-a tool-c|1|apt würde sound-b entfernen|plans"
   "tool-c|0||installs"
-  "no-such-package|1|apt cannot install|plans"
+  "no-such-package|1|apt kann die Pakete oben nicht installieren|plans"
   "sound-b|0||none"
 )
 for case in "${cases[@]}"; do
@@ -72,6 +82,10 @@ for case in "${cases[@]}"; do
   if [ -n "$want_error" ] && ! grep -q "$want_error" "$w/err"; then
     fail "$packages: the error does not say '$want_error': $(cat "$w/err")"
   fi
+  # The refusal to remove names the line that installs what is missing.
+  if [[ "$want_error" == *entfernen* ]] && ! grep -q -- "apt-get install --no-install-recommends $packages\$" "$w/err"; then
+    fail "$packages: the error names no command to run: $(cat "$w/err")"
+  fi
   installs=$(grep -Ev '(^| )(update|-s)( |$)' "$w/calls" 2>/dev/null || true)
   case "$want_install" in
     installs)
@@ -82,6 +96,21 @@ for case in "${cases[@]}"; do
     none) [ ! -e "$w/calls" ] || fail "$packages: apt-get ran for what is installed: $(cat "$w/calls")" ;;
   esac
 done
+
+# One who may not use sudo reads, in German, whom to ask and the line to run
+# as root; apt is not asked at all. (As root no sudo is used.)
+if [ "$(id -u)" -ne 0 ]; then
+  rm -f "$w/calls"
+  SUDO_REFUSES=1 bash "$script" tool-c >"$w/out" 2>"$w/err"
+  status=$?
+  [ "$status" = 1 ] || fail "refused sudo: exit status $status, not 1"
+  grep -q "sudo lässt dich keine Pakete installieren" "$w/err" || fail "refused sudo: not said in German: $(cat "$w/err")"
+  grep -q "Administrator.*als root (su -) aus: apt-get install --no-install-recommends tool-c\$" "$w/err" \
+    || fail "refused sudo: names neither whom to ask nor the line: $(cat "$w/err")"
+  [ ! -e "$w/calls" ] || fail "refused sudo: apt-get ran: $(cat "$w/calls")"
+else
+  echo "note: run as root, the refusal of sudo is not tried"
+fi
 
 [ "$failed" = 0 ] && echo "PASS"
 exit "$failed"

@@ -9,6 +9,7 @@
 #include "core/settings_navigation.h"
 #include "kit/module.h"
 #include "features/systemtools/focus_mode.h"
+#include "features/systemtools/quick_tools_controller.h"
 #include "features/today/today_settings.h"
 #include "features/usage/agent_usage_extras_settings.h"
 #include "settings/settings_page_view.h"
@@ -453,6 +454,57 @@ private Q_SLOTS:
         QVERIFY(openRoot());
         QCOMPARE(openRoot()->pageView()->page().rawValue(), page);
         QCOMPARE(Windows::window(Kind::settings)->windowTitle(), SettingsPage::fromRawValue(page)->windowTitle());
+    }
+
+    void roadsToASettingLandOnIt_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("the menu's link check") << "Link prüfen…" << "links" << "linkInput";
+        QTest::newRow("the command bar's favourites") << "Favoriten anpassen…" << "quickTools" << "favorites";
+    }
+    void roadsToASettingLandOnIt()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, page);
+        QFETCH(QString, field);
+        // Shown before at another page, scrolled to its end: the road takes
+        // the open window to the field, not to the top of its page.
+        SettingsNavigation::shared().setPage(SettingsPage::appearance);
+        Windows::show(Kind::settings);
+        QWidget* window = Windows::window(Kind::settings);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        Prefs& prefs = fresh({Module::links, Module::quickTools});
+        if (road == QStringLiteral("Favoriten anpassen…")) {
+            QuickToolsController& tools = QuickToolsController::shared();
+            tools.setEnabled(true);
+            tools.open(QuickToolsController::Mode::command);
+            QVERIFY(tools.panel());
+            QPushButton* customise = nullptr;
+            for (QPushButton* b : tools.panel()->findChildren<QPushButton*>())
+                if (b->text() == road)
+                    customise = b;
+            QVERIFY(customise);
+            customise->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!tools.panel(), patience);
+            tools.setEnabled(false);
+        } else {
+            MenuBarContent content(prefs);
+            QMenu menu;
+            content.build(&menu);
+            QAction* a = action(&menu, road);
+            QVERIFY(a);
+            a->trigger();
+        }
+        QVERIFY(openRoot());
+        QCOMPARE(openRoot()->pageView()->page().rawValue(), page);
+        auto* target = openRoot()->pageView()->findChild<QWidget*>(field);
+        QVERIFY(target);
+        QTRY_VERIFY_WITH_TIMEOUT(window->focusWidget() && (window->focusWidget() == target
+                                                           || target->isAncestorOf(window->focusWidget())),
+                                 patience);
+        QVERIFY(!target->visibleRegion().isEmpty());
     }
 };
 

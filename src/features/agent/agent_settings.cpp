@@ -167,7 +167,7 @@ void AgentSettings::followSoundChoice()
 void AgentSettings::followStores(AgentStore& store)
 {
     for (auto signal : {&AgentStore::hooksInstalledChanged, &AgentStore::hooksOutdatedChanged,
-                        &AgentStore::lastErrorChanged, &AgentStore::serverRunningChanged})
+                        &AgentStore::lastErrorChanged, &AgentStore::serverRunningChanged, &AgentStore::sessionsChanged})
         connect(&store, signal, this, &AgentSettings::refresh);
     connect(&m_prefs, &Prefs::modulesChanged, this, &AgentSettings::refresh);
     connect(&UsageStore::shared(), &UsageStore::presentChanged, this, &AgentSettings::refreshTools);
@@ -176,7 +176,8 @@ void AgentSettings::followStores(AgentStore& store)
 void AgentSettings::refresh()
 {
     const AgentStore& store = AgentStore::shared();
-    const auto status = AgentSettingsRules::connection(store.hooksInstalled(), store.hooksOutdated());
+    const auto status = AgentSettingsRules::connection(store.hooksInstalled(), store.hooksOutdated(),
+                                                       !store.sortedSessions().isEmpty());
     m_status->setStatus(status.text, status.symbol, toneColor(status.tone, this));
     m_outdated->setVisible(store.hooksOutdated());
     m_connect->setText(AgentSettingsRules::connectTitle(store.hooksInstalled()));

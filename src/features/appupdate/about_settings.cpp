@@ -2,6 +2,7 @@
 
 #include "core/prefs.h"
 #include "features/appupdate/app_updater.h"
+#include "kit/plain_text.h"
 #include "ui/form_text.h"
 #include "ui/theme.h"
 #include "ui/wordmark.h"
@@ -15,6 +16,17 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+QString AboutSettings::updateSourcesText(const QString& localFolder)
+{
+    QString text = QStringLiteral("Updates kommen von den Versionen des Projekts auf GitHub (Tarnwick/Quellix).");
+    // Only where someone named a folder of releases of their own.
+    if (!localFolder.isEmpty())
+        text += QStringLiteral(" Zusätzlich sieht Quellix im Ordner «%1» nach.").arg(PlainText::visible(localFolder));
+    return text
+        + QStringLiteral(" Quellix installiert nur ein Update, das die Unterschrift des Projekts trägt. Es sucht von selbst "
+                         "nur nach Updates und installiert nie, ohne dass du es willst.");
+}
 
 namespace {
 
@@ -73,9 +85,7 @@ AboutSettings::AboutSettings(Prefs& prefs, AppUpdater& updater, QWidget* parent)
     updatesLayout->addLayout(statusRow);
     if (!install.notUpdatable.isEmpty())
         updatesLayout->addWidget(FormText::caption(install.notUpdatable));
-    updatesLayout->addWidget(FormText::caption(QStringLiteral(
-        "Zuerst GitHub Releases (Tarnwick/Quellix). Optional lokaler Ordner über die Umgebungsvariable "
-        "APP_RELEASES. Jedes Update ist mit minisign signiert. Automatisch nur prüfen, nie still installieren.")));
+    updatesLayout->addWidget(FormText::caption(updateSourcesText(qEnvironmentVariable("APP_RELEASES"))));
     outer->addWidget(updates);
 
     auto* left = new QGroupBox(QStringLiteral("Was Quellix bewusst nicht tut"));

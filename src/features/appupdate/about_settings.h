@@ -25,6 +25,9 @@ public:
     /// "Version 1.4 (7)"; "Version 1.4" without a build number, "–" for an
     /// unknown version.
     static QString versionLine(const QString& version, const QString& build);
+    /// Where updates come from and how they are checked, in the user's
+    /// words; names the local folder of releases only when one is set.
+    static QString updateSourcesText(const QString& localFolder);
 
     /// The licence under the version (the package's copyright file and
     /// LICENSE hold the full text).

@@ -2,8 +2,16 @@
 
 DownloadItem::DownloadItem(QUrl link, DownloadFormat format, QObject* parent)
     : QObject(parent), m_link(std::move(link)), m_format(format),
-      m_title(m_link.host().isEmpty() ? m_link.toString() : m_link.host())
+      m_title(titleOf(m_link))
 {
+}
+
+QString DownloadItem::titleOf(const QUrl& link)
+{
+    const QString file = link.fileName(QUrl::FullyDecoded).trimmed();
+    if (!file.isEmpty())
+        return file;
+    return link.host().isEmpty() ? link.toString() : link.host();
 }
 
 void DownloadItem::setTitle(const QString& title)

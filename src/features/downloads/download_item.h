@@ -40,6 +40,11 @@ public:
 
     DownloadItem(QUrl link, DownloadFormat format, QObject* parent = nullptr);
 
+    /// The title before the downloader names one: the link's file (its last
+    /// path segment, decoded), else its host, else the whole link. A failed
+    /// download keeps it, so two failures from one server stay apart.
+    static QString titleOf(const QUrl& link);
+
     QUuid id() const { return m_id; }
     QUrl link() const { return m_link; }
     DownloadFormat format() const { return m_format; }

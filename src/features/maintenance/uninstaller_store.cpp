@@ -16,6 +16,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 /// The program a desktop entry's Exec or TryExec line starts: its first
@@ -77,8 +79,7 @@ QStringList UninstallerStore::roots()
 
 std::optional<QString> UninstallerStore::desktopIdOf(const QString& appPath)
 {
-    const QString folder = MaintenanceFiles::xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"))
-        + QStringLiteral("/applications");
+    const QString folder = entriesFolder();
     const QString app = QDir::cleanPath(appPath);
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
     for (const QString& name : files) {
@@ -105,6 +106,34 @@ std::optional<QString> UninstallerStore::desktopIdOf(const QString& appPath)
     return std::nullopt;
 }
 
+QString UninstallerStore::refusalText(MaintenanceRules::AppRefusal refusal, const QString& app, const QString& id)
+{
+    using R = MaintenanceRules::AppRefusal;
+    const QString name = QFileInfo(app).fileName();
+    switch (refusal) {
+    case R::notAnAppImage:
+        return QStringLiteral("Wähle eine AppImage-Datei direkt in ~/Applications.");
+    case R::link:
+        return QStringLiteral("«%1» ist eine Verknüpfung. Wähle die AppImage-Datei selbst.").arg(name);
+    case R::noEntry:
+        return QStringLiteral("Kein Menüeintrag in %1 startet «%2»: ohne ihn weiss Quellix nicht, welche Daten zur App "
+                              "gehören.")
+            .arg(entriesFolder(), name);
+    case R::entryName:
+        return QStringLiteral("Der Menüeintrag «%1.desktop» trägt keinen Namen der Form «org.beispiel.App»: Quellix kann "
+                              "ihm keine Daten sicher zuordnen und entfernt die App darum nicht.")
+            .arg(id);
+    case R::protectedApp:
+        return QStringLiteral("System-Apps und Quellix sind geschützt.");
+    }
+    return {};
+}
+
+QString UninstallerStore::entriesFolder()
+{
+    return MaintenanceFiles::xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")) + QStringLiteral("/applications");
+}
+
 void UninstallerStore::setSelected(const QString& path, bool on)
 {
     if (MaintenanceRows::toggle(m_selected, path, on))
@@ -125,8 +154,8 @@ void UninstallerStore::inspectApp(const QString& path)
         return;
     const QString app = QDir::cleanPath(path);
     const std::optional<QString> id = desktopIdOf(app);
-    if (!id || !MaintenanceRules::isInstallableApp(app, roots(), *id, ownID()) || isLink(app)) {
-        m_message = QStringLiteral("Wähle eine andere App direkt in ~/Applications. System-Apps und Quellix sind geschützt.");
+    if (const auto refusal = MaintenanceRules::appRefusal(app, roots(), id, ownID(), isLink(app))) {
+        m_message = refusalText(*refusal, app, id.value_or(QString()));
         Q_EMIT changed();
         return;
     }
@@ -164,7 +193,7 @@ QStringList UninstallerStore::allowed() const
 {
     if (!m_app || !m_appID)
         return {};
-    return QStringList{*m_app} + MaintenanceRules::relatedPaths(*m_appID, MaintenanceFiles::home());
+    return QStringList{*m_app} + MaintenanceRules::relatedPaths(*m_appID, MaintenanceFiles::userFolders());
 }
 
 void UninstallerStore::trashSelected()
@@ -196,14 +225,18 @@ void UninstallerStore::trashSelected()
     m_busy = true;
     Q_EMIT changed();
 
-    const QString home = MaintenanceFiles::resolved(MaintenanceFiles::home());
+    const QStringList bases = MaintenanceFiles::namedBases();
     TrashMoves moves;
     for (const MaintenanceFile& f : chosen) {
         bool ok = allowedNow.contains(f.path);
-        // Data places must still lie inside the home folder once links are
-        // resolved; the application itself was accepted in its own folder.
-        if (ok && f.path != *m_app)
-            ok = MaintenanceFiles::isBelow(MaintenanceFiles::resolved(f.path), home);
+        // Data places must still lie inside the home folder, or a base folder
+        // the environment names, once links are resolved; the application
+        // itself was accepted in its own folder.
+        if (ok && f.path != *m_app) {
+            const QString at = MaintenanceFiles::resolved(f.path);
+            ok = std::any_of(bases.cbegin(), bases.cend(),
+                             [&at](const QString& base) { return MaintenanceFiles::isBelow(at, base); });
+        }
         moves.move(f, ok);
     }
     moves.apply(m_items, m_selected);

@@ -42,6 +42,10 @@ public:
     /// The id of the user's desktop entry that starts `appPath` (its Exec or
     /// TryExec program), without ".desktop"; nothing when none does.
     static std::optional<QString> desktopIdOf(const QString& appPath);
+    /// Where the user's desktop entries are: $XDG_DATA_HOME/applications.
+    static QString entriesFolder();
+    /// The German sentence that says why `app` (its entry `id`) is refused.
+    static QString refusalText(MaintenanceRules::AppRefusal refusal, const QString& app, const QString& id);
 
     const std::optional<QString>& app() const { return m_app; }
     const std::optional<QString>& appID() const { return m_appID; }

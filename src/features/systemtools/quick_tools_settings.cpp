@@ -43,6 +43,7 @@ QuickToolsSettings::QuickToolsSettings(QuickToolsStore& store, QStringList short
     layout->addWidget(openBox);
 
     auto* favoritesBox = new QGroupBox(QStringLiteral("Favoriten"));
+    favoritesBox->setObjectName(QLatin1String(favoritesField));
     auto* favoritesLayout = new QVBoxLayout(favoritesBox);
     m_rows = new QVBoxLayout;
     favoritesLayout->addLayout(m_rows);

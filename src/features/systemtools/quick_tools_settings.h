@@ -20,6 +20,9 @@ public:
     /// `shortcuts` are the names of the scripts offered for the name field.
     QuickToolsSettings(QuickToolsStore& store, QStringList shortcuts, QWidget* parent = nullptr);
 
+    /// The object name of the favourites section, for «Favoriten anpassen…».
+    static constexpr const char favoritesField[] = "favorites";
+
     /// The open buttons: command bar, palette, radial menu.
     QList<QPushButton*> openButtons() const { return m_open; }
     /// Per favourite row: up, down, remove.

@@ -40,6 +40,7 @@ LinkSettings::LinkSettings(Prefs& prefs, ClipboardWatch& watch, QWidget* parent)
     auto* link = new QGroupBox(QStringLiteral("Weblink"), this);
     auto* linkLayout = new QVBoxLayout(link);
     m_input = new QPlainTextEdit(link);
+    m_input->setObjectName(QLatin1String(linkField));
     m_input->setPlaceholderText(QStringLiteral("https://…"));
     m_input->setTabChangesFocus(true);
     const int line = QFontMetrics(m_input->font()).lineSpacing();

@@ -24,6 +24,9 @@ public:
     explicit LinkSettings(Prefs& prefs, QWidget* parent = nullptr);
     LinkSettings(Prefs& prefs, ClipboardWatch& watch, QWidget* parent = nullptr);
 
+    /// The object name of the field a link is checked in, for «Link prüfen…».
+    static constexpr const char linkField[] = "linkInput";
+
     QCheckBox* autoToggle() const { return m_auto; }
     QPlainTextEdit* input() const { return m_input; }
     QPushButton* pasteButton() const { return m_paste; }

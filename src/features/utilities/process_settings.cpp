@@ -28,8 +28,9 @@ QWidget* row(QWidget* parent, const QString& text, const QList<QPushButton*>& bu
     layout->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(text, line);
     label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    layout->addStretch(1);
+    // A window title may be long: it wraps rather than widen the page.
+    label->setWordWrap(true);
+    layout->addWidget(label, 1);
     for (QPushButton* b : buttons) {
         b->setParent(line);
         layout->addWidget(b);
@@ -99,7 +100,10 @@ void ProcessSettings::fillApps()
         auto* force = new QPushButton(QStringLiteral("Sofort…"));
         connect(quit, &QPushButton::clicked, this, [this, app] { m_tools.quit(app, false); });
         connect(force, &QPushButton::clicked, this, [this, app] { m_tools.quit(app, true); });
-        m_appRows->addWidget(row(m_appsBox, app.name.isEmpty() ? QStringLiteral("App") : app.name, {quit, force}));
+        const QString text = ProcessTools::appText(app, m_tools.apps());
+        quit->setAccessibleName(QStringLiteral("Beenden… ") + text);
+        force->setAccessibleName(QStringLiteral("Sofort… ") + text);
+        m_appRows->addWidget(row(m_appsBox, text, {quit, force}));
     }
 }
 

@@ -67,6 +67,22 @@ QString ProcessTools::rowText(const ListeningPorts::Server& server)
         + QStringLiteral(" (") + QString::number(server.pid) + u')';
 }
 
+QString ProcessTools::appText(const RunningApplication& app, const QList<RunningApplication>& all)
+{
+    const auto nameOf = [](const RunningApplication& a) {
+        return a.name.isEmpty() ? QStringLiteral("App") : a.name;
+    };
+    const QString name = nameOf(app);
+    const bool repeated = std::any_of(all.cbegin(), all.cend(), [&](const RunningApplication& other) {
+        return other.pid != app.pid && nameOf(other) == name;
+    });
+    if (!repeated)
+        return name;
+    const QString title = app.title.trimmed();
+    return name + (title.isEmpty() || title == name ? QString() : QStringLiteral(" · ") + title) + QStringLiteral(" (")
+        + QString::number(app.pid) + u')';
+}
+
 QList<RunningApplication> ProcessTools::readApps() const
 {
     QList<RunningApplication> apps;
@@ -77,7 +93,7 @@ QList<RunningApplication> ProcessTools::readApps() const
         auto it = index.constFind(w.pid);
         if (it == index.cend()) {
             it = index.insert(w.pid, apps.size());
-            apps.append({w.pid, PlainText::visible(w.wmClass), {}});
+            apps.append({w.pid, PlainText::visible(w.wmClass), PlainText::visible(w.title), {}});
         }
         apps[*it].windows.append(w.id);
     }
@@ -117,7 +133,7 @@ void ProcessTools::refresh()
 
 void ProcessTools::quit(const RunningApplication& app, bool force)
 {
-    const QString name = app.name.isEmpty() ? QStringLiteral("App") : app.name;
+    const QString name = appText(app, m_apps);
     const bool yes = force ? m_confirm(guillemets(name) + QStringLiteral(" sofort beenden?"),
                                        QStringLiteral("Nicht gespeicherte Änderungen können verloren gehen."),
                                        QStringLiteral("Sofort beenden"))

@@ -24,6 +24,8 @@ class WindowSystem;
 struct RunningApplication {
     qint64 pid = 0;
     QString name;
+    /// The title of its first window, as plain text.
+    QString title;
     QList<quint32> windows;
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
@@ -57,6 +59,10 @@ public:
     void terminatePort(const ListeningPorts::Server& server);
 
     static QString rowText(const ListeningPorts::Server& server);
+    /// How the pane and the question name an application: by its window
+    /// class; where `all` holds another of that name (three «XTerm»), with
+    /// its first window's title and its process id, which tell them apart.
+    static QString appText(const RunningApplication& app, const QList<RunningApplication>& all);
 
 Q_SIGNALS:
     void appsChanged();

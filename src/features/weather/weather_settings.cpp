@@ -20,7 +20,7 @@ QWidget* makeSection(Prefs& prefs, WeatherService& weather)
     auto* column = new QVBoxLayout(box);
     auto* form = new QFormLayout;
     auto* city = new QLineEdit(prefs.weatherCity());
-    city->setObjectName(QStringLiteral("city"));
+    city->setObjectName(QLatin1String(cityField));
     city->setPlaceholderText(QStringLiteral("z. B. Zürich"));
     form->addRow(QStringLiteral("Stadt"), city);
     auto* found = new QLabel;

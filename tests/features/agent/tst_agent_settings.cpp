@@ -59,21 +59,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("installed");
         QTest::addColumn<bool>("outdated");
+        QTest::addColumn<bool>("arriving");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("tone");
         QTest::addColumn<QString>("button");
-        QTest::newRow("no hooks") << false << false << "Nicht verbunden" << int(Tone::secondary) << "Mit Claude Code verbinden";
-        QTest::newRow("ours") << true << false << "Verbunden" << int(Tone::accent) << "Verbindung erneuern";
-        QTest::newRow("another copy") << true << true << "Verbindung veraltet" << int(Tone::caution) << "Verbindung erneuern";
+        QTest::newRow("no hooks") << false << false << false << "Nicht verbunden" << int(Tone::secondary)
+                                  << "Mit Claude Code verbinden";
+        // Sessions arrive through hooks of a project's own settings.
+        QTest::newRow("hooks elsewhere") << false << false << true << "Verbunden über Hooks an anderer Stelle"
+                                         << int(Tone::accent) << "Mit Claude Code verbinden";
+        QTest::newRow("ours") << true << false << false << "Verbunden" << int(Tone::accent) << "Verbindung erneuern";
+        QTest::newRow("another copy") << true << true << true << "Verbindung veraltet" << int(Tone::caution)
+                                      << "Verbindung erneuern";
     }
     void connection()
     {
         QFETCH(bool, installed);
         QFETCH(bool, outdated);
+        QFETCH(bool, arriving);
         QFETCH(QString, text);
         QFETCH(int, tone);
         QFETCH(QString, button);
-        const auto status = AgentSettingsRules::connection(installed, outdated);
+        const auto status = AgentSettingsRules::connection(installed, outdated, arriving);
         QCOMPARE(status.text, text);
         QCOMPARE(int(status.tone), tone);
         QCOMPARE(AgentSettingsRules::connectTitle(installed), button);

@@ -111,6 +111,20 @@ private Q_SLOTS:
         QTest::mouseClick(tile.findChild<QWidget*>(QStringLiteral("openPanel")), Qt::LeftButton);
         QCOMPARE(panels, 1);
     }
+
+    void sessionsThatArriveShowWithoutOurHooks()
+    {
+        // Hooks set up elsewhere (a project's own settings) still send
+        // sessions: the tile shows them, not the offer to connect.
+        AgentStore& store = AgentStore::shared();
+        store.removeHooks();
+        QTRY_VERIFY_WITH_TIMEOUT(!store.hooksInstalled(), patience);
+        QVERIFY(store.headline());
+        AgentTile tile(store, [] {});
+        tile.show();
+        QVERIFY(!shown(tile, "connect"));
+        QVERIFY(shown(tile, "project"));
+    }
 };
 
 QTEST_MAIN(TestAgentTile)

@@ -333,6 +333,15 @@ private Q_SLOTS:
     void aboutPane()
     {
         QCOMPARE(AboutSettings::versionLine(QStringLiteral("1.4"), QString()), QStringLiteral("Version 1.4"));
+        // Where updates come from, in a user's words: no variable, no tool;
+        // a folder of releases of one's own only where one is set.
+        const QString plain = AboutSettings::updateSourcesText(QString());
+        QVERIFY2(!plain.contains(QLatin1String("APP_")) && !plain.contains(QLatin1String("minisign"))
+                     && !plain.contains(QLatin1String("Ordner")),
+                 qPrintable(plain));
+        QVERIFY(plain.contains(QLatin1String("Unterschrift des Projekts")));
+        QVERIFY(AboutSettings::updateSourcesText(QStringLiteral("/srv/quellix"))
+                    .contains(QStringLiteral("im Ordner «/srv/quellix» nach")));
         m_server.set(QStringLiteral("/latest"), Answer{403, "no"});
         auto updater = make();
         AboutSettings pane(*m_prefs, *updater);

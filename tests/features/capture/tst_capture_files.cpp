@@ -1,3 +1,4 @@
+#include "core/safe_file.h"
 #include "features/capture/service/capture_files.h"
 #include "unprivileged.h"
 
@@ -6,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TstCaptureFiles final : public QObject {
     Q_OBJECT
@@ -48,6 +51,11 @@ private Q_SLOTS:
         const QString folder = dir.filePath(QStringLiteral("a/b"));
         const auto path = CaptureFiles::saveNew(folder, QStringLiteral("x.png"), "png");
         QCOMPARE(path, QDir(folder).filePath(QStringLiteral("x.png")));
+        // A screenshot gets the user's umask (022 in the test runner), as a
+        // recording and every other document does.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(*path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), SafeFile::documentMode());
         QVERIFY(QFileInfo(*path).permissions().testFlag(QFileDevice::ReadOther));
     }
 

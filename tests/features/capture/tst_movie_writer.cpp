@@ -1,6 +1,7 @@
 // The recording library writes real movies: read back with ffprobe, placed
 // without replacing anything, and nothing left behind when it fails.
 
+#include "core/safe_file.h"
 #include "features/capture/service/movie_writer.h"
 #include "movie_probe.h"
 #include "full_disk.h"
@@ -17,6 +18,7 @@
 
 
 #include <mutex>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +61,8 @@ class TstMovieWriter final : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        // Not the usual 022: the files must follow the user's own choice.
+        ::umask(027);
         QString error;
         QVERIFY2(MovieWriter::libraryAvailable(&error), qPrintable(error));
         if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
@@ -100,6 +104,12 @@ private Q_SLOTS:
         QCOMPARE(o.skipped, quint64(3));
         QCOMPARE(QFile(target).size(), qint64(3));
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        // A recording is a document of the user, as a screenshot is: the
+        // umask's mode, not the temporary's 0600.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(o.path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), SafeFile::documentMode());
+        QCOMPARE(SafeFile::documentMode(), 0640);
 
         const QJsonObject info = probe(o.path);
         const QJsonArray streams = info.value(QStringLiteral("streams")).toArray();

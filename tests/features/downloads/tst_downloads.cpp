@@ -1,5 +1,6 @@
 #include "cookie_db_fixture.h"
 #include "core/prefs.h"
+#include "core/safe_file.h"
 #include "core/single_instance.h"
 #include "core/toasts.h"
 #include "features/downloads/downloads.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using Answer = LocalHttpServer::Answer;
 using Kind = DownloadItem::State::Kind;
@@ -169,6 +171,10 @@ private slots:
         QCOMPARE(QFileInfo(item->state().text).fileName(), file);
         QCOMPARE(read(item->state().text), answer.pieces.isEmpty() ? answer.body : answer.pieces.join());
         QCOMPARE(item->title(), QFileInfo(item->state().text).fileName());
+        // A download is the user's document: the umask's mode, as a screenshot.
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(item->state().text).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), SafeFile::documentMode());
         QCOMPARE(toasts.last().text, "Geladen: " + item->title());
         QCOMPARE(entries().size(), 1);
     }
@@ -202,7 +208,26 @@ private slots:
         QVERIFY(item);
         QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
         QCOMPARE(item->state(), DownloadItem::State::failed(message));
+        // Named by the link's file, not by the server all of them came from.
+        QCOMPARE(item->title(), QStringLiteral("kurz.mp4"));
         QCOMPARE(entries(), QStringList());
+    }
+
+    void titleBeforeTheDownloaderNamesOne_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("file") << "http://127.0.0.1:8080/media/kurz.mp4" << "kurz.mp4";
+        QTest::newRow("encoded") << "https://example.org/a/Mein%20Film%20%C3%BCber.mp4?x=1" << "Mein Film über.mp4";
+        QTest::newRow("folder") << "https://example.org/videos/" << "example.org";
+        QTest::newRow("no path") << "https://example.org" << "example.org";
+        QTest::newRow("no host") << "file:///tmp/" << "file:///tmp/";
+    }
+    void titleBeforeTheDownloaderNamesOne()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, title);
+        QCOMPARE(DownloadItem::titleOf(QUrl(link)), title);
     }
 
     void takenNamesGetANumber()

@@ -420,16 +420,21 @@ void TestIslandContent::dropWithoutFilesEndsTheDropMode()
 void TestIslandContent::agentPageStates()
 {
     AgentStore& store = AgentStore::shared();
-    work("s-page-1", "/home/anna/shop", "Baue den Warenkorb", {"npm test"});
     int panels = 0;
     ClaudePage page(store, [&] { ++panels; });
     page.show();
-    if (!store.hooksInstalled()) {
+    const bool connectedBefore = store.hooksInstalled();
+    if (!connectedBefore && store.sortedSessions().isEmpty())
         QVERIFY(page.findChild<IslandCard*>("connectCard"));
+    // A session that arrives shows, also while the settings file holds no
+    // hooks of ours (they may be set up elsewhere).
+    work("s-page-1", "/home/anna/shop", "Baue den Warenkorb", {"npm test"});
+    QTRY_VERIFY_WITH_TIMEOUT(page.findChild<IslandCard*>("session:s-page-1"), patience);
+    if (!connectedBefore) {
+        QTRY_VERIFY_WITH_TIMEOUT(!page.findChild<IslandCard*>("connectCard"), patience);
         store.installHooks();
         QVERIFY(store.hooksInstalled());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(page.findChild<IslandCard*>("session:s-page-1"), patience);
 
     for (int i = 2; i <= 4; ++i)
         work(QStringLiteral("s-page-%1").arg(i), QStringLiteral("/home/anna/projekt%1").arg(i), "Tests reparieren",

@@ -71,6 +71,7 @@ private Q_SLOTS:
         qputenv("HOME", QFile::encodeName(h));
         qputenv("XDG_DATA_HOME", QFile::encodeName(h + QStringLiteral("/.local/share")));
         qputenv("XDG_CACHE_HOME", QFile::encodeName(h + QStringLiteral("/.cache")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(h + QStringLiteral("/.config")));
         qunsetenv("XDG_STATE_HOME");
     }
 

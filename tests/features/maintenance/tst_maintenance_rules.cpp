@@ -78,16 +78,54 @@ private Q_SLOTS:
 
     void relatedPlaces()
     {
-        const QStringList paths = relatedPaths(QStringLiteral("org.example.App"), QStringLiteral("/h"));
+        const UserFolders home{"/h", "/h/.cache", "/h/.local/state", "/h/.config", "/h/.local/share"};
+        const QStringList paths = relatedPaths(QStringLiteral("org.example.App"), home);
         QCOMPARE(paths, (QStringList{"/h/.cache/org.example.App", "/h/.local/state/org.example.App",
                                      "/h/.config/org.example.App", "/h/.local/share/org.example.App",
                                      "/h/.var/app/org.example.App",
                                      "/h/.local/share/applications/org.example.App.desktop"}));
+        // Each place in the base folder the environment names.
+        const UserFolders moved{"/h", "/c/", "/s", "/k", "/d"};
+        QCOMPARE(relatedPaths(QStringLiteral("org.example.App"), moved),
+                 (QStringList{"/c/org.example.App", "/s/org.example.App", "/k/org.example.App", "/d/org.example.App",
+                              "/h/.var/app/org.example.App", "/d/applications/org.example.App.desktop"}));
         for (const char* own : {"org.gnome.Nautilus", "org.kde.dolphin", "org.freedesktop.Foo", "a b.c", "nodot"})
-            QVERIFY2(relatedPaths(QLatin1String(own), QStringLiteral("/h")).isEmpty(), own);
+            QVERIFY2(relatedPaths(QLatin1String(own), home).isEmpty(), own);
         // Only the exact prefixes are the desktop's.
         for (const char* other : {"org.gnome", "org.gnomex.tool", "Org.Gnome.Tool"})
-            QCOMPARE(relatedPaths(QLatin1String(other), QStringLiteral("/h")).size(), 6);
+            QCOMPARE(relatedPaths(QLatin1String(other), home).size(), 6);
+    }
+
+    void refusalNamesItsReason_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<int>("refusal");
+        const int none = -1;
+        QTest::newRow("accepted") << "/h/Applications/Foo.AppImage" << "org.example.foo" << false << none;
+        QTest::newRow("subfolder") << "/h/Applications/Tools/Foo.AppImage" << "org.example.foo" << false
+                                   << int(AppRefusal::notAnAppImage);
+        QTest::newRow("zip") << "/h/Applications/Foo.zip" << "" << false << int(AppRefusal::notAnAppImage);
+        QTest::newRow("link") << "/h/Applications/Foo.AppImage" << "org.example.foo" << true << int(AppRefusal::link);
+        QTest::newRow("no entry") << "/h/Applications/Foo.AppImage" << QString() << false << int(AppRefusal::noEntry);
+        QTest::newRow("plain entry name") << "/h/Applications/Foo.AppImage" << "foo" << false
+                                          << int(AppRefusal::entryName);
+        QTest::newRow("desktop's") << "/h/Applications/N.AppImage" << "org.gnome.Nautilus" << false
+                                   << int(AppRefusal::protectedApp);
+        QTest::newRow("own") << "/h/Applications/Q.AppImage" << "ch.tarnwick.quellix" << false
+                             << int(AppRefusal::protectedApp);
+    }
+    void refusalNamesItsReason()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, id);
+        QFETCH(bool, link);
+        QFETCH(int, refusal);
+        const std::optional<QString> entry = id.isNull() ? std::nullopt : std::optional<QString>(id);
+        const auto got = appRefusal(app, {QStringLiteral("/h/Applications")}, entry, QStringLiteral("ch.tarnwick.quellix"),
+                                    link);
+        QCOMPARE(got ? int(*got) : -1, refusal);
     }
 
     void installable_data()

@@ -67,6 +67,9 @@ private Q_SLOTS:
     {
         qputenv("HOME", QFile::encodeName(m_home.path()));
         qputenv("XDG_DATA_HOME", QFile::encodeName(home(QStringLiteral(".local/share"))));
+        // The other base folders are the defaults below the home folder.
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            qunsetenv(variable);
         for (const QString& d : {m_home.path(), m_outside.path()}) {
             QDir(d).removeRecursively();
             QDir().mkpath(d);
@@ -85,6 +88,8 @@ private Q_SLOTS:
         QVERIFY(write(home(QStringLiteral("Applications/Files.AppImage"))));
         QVERIFY(entry(apps + QStringLiteral("org.gnome.Nautilus.desktop"), home(QStringLiteral("Applications/Files.AppImage"))));
         QVERIFY(write(home(QStringLiteral("Applications/Lone.AppImage"))));
+        QVERIFY(write(home(QStringLiteral("Applications/Plain.AppImage"))));
+        QVERIFY(entry(apps + QStringLiteral("plain.desktop"), home(QStringLiteral("Applications/Plain.AppImage"))));
         QVERIFY(write(home(QStringLiteral("Applications/Foo.zip"))));
         QVERIFY(entry(apps + QStringLiteral("org.example.Zip.desktop"), home(QStringLiteral("Applications/Foo.zip"))));
         QVERIFY(link(home(QStringLiteral("Applications/Foo.AppImage")), home(QStringLiteral("Applications/Alias.AppImage"))));
@@ -102,26 +107,68 @@ private Q_SLOTS:
     void refusesWhatIsNotAUserApp_data()
     {
         QTest::addColumn<QString>("app");
-        QTest::newRow("in a subfolder") << "Applications/tools/Bar.AppImage";
-        QTest::newRow("the program itself") << "Applications/Self.AppImage";
-        QTest::newRow("a desktop id") << "Applications/Files.AppImage";
-        QTest::newRow("no desktop entry") << "Applications/Lone.AppImage";
-        QTest::newRow("not an AppImage") << "Applications/Foo.zip";
-        QTest::newRow("a link") << "Applications/Alias.AppImage";
+        QTest::addColumn<QString>("message");
+        const QString place = QStringLiteral("Wähle eine AppImage-Datei direkt in ~/Applications.");
+        const QString guarded = QStringLiteral("System-Apps und Quellix sind geschützt.");
+        QTest::newRow("in a subfolder") << "Applications/tools/Bar.AppImage" << place;
+        QTest::newRow("the program itself") << "Applications/Self.AppImage" << guarded;
+        QTest::newRow("a desktop id") << "Applications/Files.AppImage" << guarded;
+        QTest::newRow("no desktop entry")
+            << "Applications/Lone.AppImage"
+            << "Kein Menüeintrag in %1 startet «Lone.AppImage»: ohne ihn weiss Quellix nicht, welche Daten zur App "
+               "gehören.";
+        QTest::newRow("an entry not named by an id")
+            << "Applications/Plain.AppImage"
+            << "Der Menüeintrag «plain.desktop» trägt keinen Namen der Form «org.beispiel.App»: Quellix kann ihm keine "
+               "Daten sicher zuordnen und entfernt die App darum nicht.";
+        QTest::newRow("not an AppImage") << "Applications/Foo.zip" << place;
+        QTest::newRow("a link") << "Applications/Alias.AppImage"
+                                << "«Alias.AppImage» ist eine Verknüpfung. Wähle die AppImage-Datei selbst.";
     }
     void refusesWhatIsNotAUserApp()
     {
         QFETCH(QString, app);
+        QFETCH(QString, message);
         auto s = store();
         listed(*s, home(QStringLiteral("Applications/Foo.AppImage")));
         const QStringList before = paths(*s);
         s->inspectApp(home(app));
         QVERIFY(!s->busy());
-        QCOMPARE(*s->message(),
-                 QStringLiteral("Wähle eine andere App direkt in ~/Applications. System-Apps und Quellix sind geschützt."));
+        QCOMPARE(*s->message(), message.arg(home(QStringLiteral(".local/share/applications"))));
         // The accepted application and its list stay.
         QCOMPARE(*s->app(), home(QStringLiteral("Applications/Foo.AppImage")));
         QCOMPARE(paths(*s), before);
+    }
+
+    void looksWhereTheEnvironmentKeepsData()
+    {
+        // Entries, settings and caches in base folders of their own, outside
+        // the home folder: the entry is found there, and so is the data.
+        const QString data = m_outside.filePath(QStringLiteral("data"));
+        const QString config = m_outside.filePath(QStringLiteral("config"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+        QVERIFY(entry(data + QStringLiteral("/applications/") + id + QStringLiteral(".desktop"),
+                      home(QStringLiteral("Applications/Foo.AppImage"))));
+        QVERIFY(write(config + QLatin1Char('/') + id + QStringLiteral("/settings.ini")));
+        QVERIFY(write(data + QLatin1Char('/') + id + QStringLiteral("/db"), 3000));
+        auto s = store();
+        listed(*s, home(QStringLiteral("Applications/Foo.AppImage")));
+        QCOMPARE(*s->appID(), id);
+        const QStringList found = paths(*s);
+        QVERIFY2(found.contains(config + QLatin1Char('/') + id), qPrintable(found.join(u' ')));
+        QVERIFY2(found.contains(data + QLatin1Char('/') + id), qPrintable(found.join(u' ')));
+        QVERIFY2(found.contains(data + QStringLiteral("/applications/") + id + QStringLiteral(".desktop")),
+                 qPrintable(found.join(u' ')));
+        QVERIFY(!found.contains(home(QStringLiteral(".config/") + id)));
+
+        // And they are moved, though they lie outside the home folder.
+        for (const QString& p : QStringList{config + QLatin1Char('/') + id, data + QLatin1Char('/') + id})
+            s->setSelected(p, true);
+        s->trashSelected();
+        QTRY_VERIFY_WITH_TIMEOUT(!s->busy(), patience);
+        QVERIFY2(!QFileInfo::exists(config + QLatin1Char('/') + id), qPrintable(s->message().value_or(QString())));
+        QVERIFY(!QFileInfo::exists(data + QLatin1Char('/') + id));
     }
 
     void listsExactIdPlaces()

@@ -427,6 +427,28 @@ private Q_SLOTS:
         QCOMPARE(tools.message(), std::optional<QString>(QStringLiteral("Beenden angefordert.")));
     }
 
+    void appsOfOneNameAreToldApart()
+    {
+        // Three terminals: each row and each question says which one.
+        FakeWindowSystem windows;
+        ClientWindow a = window(1, 401, QStringLiteral("XTerm"));
+        a.title = QStringLiteral("vim notes.txt");
+        ClientWindow b = window(2, 402, QStringLiteral("XTerm"));
+        b.title = QStringLiteral("XTerm");
+        ClientWindow c = window(3, 403, QStringLiteral("XTerm"));
+        c.title = QStringLiteral("htop");
+        windows.windows = {a, b, c, window(4, 404, QStringLiteral("Firefox"))};
+        Asked asked;
+        ProcessTools tools(windows, asked.confirm(), 1, [] { return ProcReader::Listing(); });
+        tools.refresh();
+        QStringList texts;
+        for (const RunningApplication& app : tools.apps())
+            texts << ProcessTools::appText(app, tools.apps());
+        QCOMPARE(texts, (QStringList{"Firefox", "XTerm · vim notes.txt (401)", "XTerm (402)", "XTerm · htop (403)"}));
+        tools.quit(tools.apps().at(3), false);
+        QCOMPARE(asked.titles.constLast(), QStringLiteral("«XTerm · htop (403)» beenden?"));
+    }
+
     void forceQuitKillsTheProcess()
     {
         ListenerProcess app;

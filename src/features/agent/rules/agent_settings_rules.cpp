@@ -2,12 +2,14 @@
 
 namespace AgentSettingsRules {
 
-Status connection(bool installed, bool outdated)
+Status connection(bool installed, bool outdated, bool sessionsArrive)
 {
     if (outdated)
         return {QStringLiteral("Verbindung veraltet"), QStringLiteral("exclamationmark.triangle.fill"), Tone::caution};
     if (installed)
         return {QStringLiteral("Verbunden"), QStringLiteral("checkmark.circle.fill"), Tone::accent};
+    if (sessionsArrive)
+        return {QStringLiteral("Verbunden über Hooks an anderer Stelle"), QStringLiteral("checkmark.circle"), Tone::accent};
     return {QStringLiteral("Nicht verbunden"), QStringLiteral("circle.dashed"), Tone::secondary};
 }
 

@@ -21,8 +21,10 @@ struct Status {
     friend bool operator==(const Status&, const Status&) = default;
 };
 
-/// "Verbindung veraltet", "Verbunden" or "Nicht verbunden", first rule that holds.
-Status connection(bool installed, bool outdated);
+/// "Verbindung veraltet", "Verbunden", "Verbunden über Hooks an anderer
+/// Stelle" (none of ours, but sessions arrive: hooks set up elsewhere) or
+/// "Nicht verbunden", first rule that holds.
+Status connection(bool installed, bool outdated, bool sessionsArrive);
 /// "Verbindung erneuern" while installed, else "Mit Claude Code verbinden".
 QString connectTitle(bool installed);
 /// "Der Agent-Dienst läuft nicht." shows only while the module is on and

@@ -122,7 +122,10 @@ AgentTile::AgentTile(AgentStore& agent, std::function<void()> openPanel, QWidget
 
 void AgentTile::refresh()
 {
-    if (!m_agent.hooksInstalled()) {
+    // A session that arrives shows even while the settings file holds no
+    // hooks of ours: they may be set up elsewhere.
+    const std::optional<AgentSession> session = m_agent.headline();
+    if (!session && !m_agent.hooksInstalled()) {
         const QString failure = m_agent.lastErrorText();
         m_failure->setText(failure);
         m_failure->setVisible(!failure.isEmpty());
@@ -130,7 +133,6 @@ void AgentTile::refresh()
         m_pages->setCurrentWidget(m_connect);
         return;
     }
-    const std::optional<AgentSession> session = m_agent.headline();
     if (!session) {
         m_pages->setCurrentWidget(m_waiting);
         return;

@@ -66,13 +66,11 @@ void ClaudePage::rebuild()
             w->deleteLater();
         delete item;
     }
-    if (!m_agent.hooksInstalled()) {
-        m_row->addWidget(notConnected());
-        return;
-    }
+    // Sessions that arrive show, whatever the settings file says: the hooks
+    // may be set up elsewhere (a project's own settings, another file).
     const QList<AgentSession> sessions = m_agent.sortedSessions();
     if (sessions.isEmpty()) {
-        m_row->addWidget(noSession());
+        m_row->addWidget(m_agent.hooksInstalled() ? noSession() : notConnected());
         return;
     }
     const qsizetype shown = std::min<qsizetype>(sessions.size(), AgentPage::maxCards);

@@ -20,6 +20,7 @@ extern "C" {
 }
 
 #include <pthread.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -754,6 +755,10 @@ std::optional<QString> makeTempFile(State& s, const QFileInfo& target)
     if (!temp.open())
         return temp.errorString();
     s.temp = temp.fileName();
+    // The recording is a document of the user, as a screenshot is; the
+    // temporary's 0600 would stay with it.
+    if (::fchmod(temp.handle(), mode_t(SafeFile::documentMode())) != 0)
+        return SafeFile::reason(errno);
     return std::nullopt;
 }
 

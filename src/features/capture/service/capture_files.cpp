@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 bool CaptureFiles::taken(const QString& path)
@@ -40,9 +41,8 @@ std::optional<QString> CaptureFiles::saveNew(const QString& folder, const QStrin
     if (!UnixSocket::writeAll(temp.handle(), bytes.constData(), bytes.size()) || ::fsync(temp.handle()) != 0)
         return fail(QStringLiteral("Die Datei liess sich nicht vollständig schreiben: %1.").arg(SafeFile::reason(errno)));
     // A screenshot is an ordinary document of the user, readable as others are.
-    temp.setPermissions(privateFile ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                          | QFileDevice::ReadOther);
+    if (::fchmod(temp.handle(), privateFile ? 0600 : mode_t(SafeFile::documentMode())) != 0)
+        return fail(QStringLiteral("Die Datei liess sich nicht vorbereiten: %1.").arg(SafeFile::reason(errno)));
     temp.close();
     // Bounded: a folder that reports every name as taken is broken.
     for (int attempt = 0; attempt < 1000; ++attempt) {

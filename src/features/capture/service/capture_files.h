@@ -24,7 +24,8 @@ QString freeURL(const QString& folder, const QString& name);
 /// anything; a name taken in between moves on to the next free one. Returns
 /// the final path, or nothing with a German reason in `error`; no
 /// temporary is left behind. `privateFile` leaves it readable by its owner
-/// only (a transcript), else by everyone as documents are.
+/// only (a transcript), else as the user's other documents are
+/// (SafeFile::documentMode()).
 std::optional<QString> saveNew(const QString& folder, const QString& name, const QByteArray& bytes,
                                QString* error = nullptr, bool privateFile = false);
 

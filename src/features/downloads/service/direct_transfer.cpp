@@ -4,6 +4,7 @@
 #include "features/downloads/service/download_files.h"
 
 #include "core/net/emptied_file.h"
+#include "core/safe_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QtConcurrent>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDirect, "ch.tarnwick.quellix.downloads")
@@ -188,8 +190,7 @@ void DirectTransfer::deliver(const QString& temp, const std::optional<QString>& 
     }
     const QString name = DownloadPlan::fileName(suggested, finalUrl, mime);
     // A downloaded file is an ordinary document of the user.
-    QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                    | QFileDevice::ReadOther);
+    ::chmod(QFile::encodeName(temp).constData(), mode_t(SafeFile::documentMode()));
     DownloadFiles::moveInLater(temp, m_folder, name, this, [this, temp](const std::optional<QString>& saved) {
         if (!saved)
             QFile::remove(temp);

@@ -80,17 +80,19 @@ bool isSystemID(const QString& id)
     return false;
 }
 
-QStringList relatedPaths(const QString& appID, const QString& home)
+QStringList relatedPaths(const QString& appID, const UserFolders& folders)
 {
     if (!validAppId(appID) || isSystemID(appID))
         return {};
-    const QString h = QDir::cleanPath(home);
-    return {h + QStringLiteral("/.cache/") + appID,
-            h + QStringLiteral("/.local/state/") + appID,
-            h + QStringLiteral("/.config/") + appID,
-            h + QStringLiteral("/.local/share/") + appID,
-            h + QStringLiteral("/.var/app/") + appID,
-            h + QStringLiteral("/.local/share/applications/") + appID + QStringLiteral(".desktop")};
+    const auto in = [&appID](const QString& folder, const QString& rest) -> QString {
+        return QDir::cleanPath(folder) + QLatin1Char('/') + rest + appID;
+    };
+    return {in(folders.cache, QString()),
+            in(folders.state, QString()),
+            in(folders.config, QString()),
+            in(folders.data, QString()),
+            in(folders.home, QStringLiteral(".var/app/")),
+            in(folders.data, QStringLiteral("applications/")) + QStringLiteral(".desktop")};
 }
 
 bool isInstallableApp(const QString& app, const QStringList& roots, const QString& appID, const QString& ownID)
@@ -105,6 +107,23 @@ bool isInstallableApp(const QString& app, const QStringList& roots, const QStrin
     for (const QString& root : roots)
         inRoot = inRoot || (root.startsWith(QLatin1Char('/')) && QDir::cleanPath(root) == parent);
     return inRoot && validAppId(appID) && appID != ownID && !isSystemID(appID);
+}
+
+std::optional<AppRefusal> appRefusal(const QString& app, const QStringList& roots, const std::optional<QString>& appID,
+                                     const QString& ownID, bool link)
+{
+    // Any valid id stands in for the entry's name to ask about the place.
+    if (!isInstallableApp(app, roots, QStringLiteral("org.example.app"), ownID))
+        return AppRefusal::notAnAppImage;
+    if (link)
+        return AppRefusal::link;
+    if (!appID)
+        return AppRefusal::noEntry;
+    if (!validAppId(*appID))
+        return AppRefusal::entryName;
+    if (*appID == ownID || isSystemID(*appID))
+        return AppRefusal::protectedApp;
+    return std::nullopt;
 }
 
 } // namespace MaintenanceRules

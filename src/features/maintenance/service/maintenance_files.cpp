@@ -150,6 +150,25 @@ QString xdgFolder(const char* variable, const QString& fallbackBelowHome)
     return home() + QLatin1Char('/') + fallbackBelowHome;
 }
 
+MaintenanceRules::UserFolders userFolders()
+{
+    return {home(), xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache")),
+            xdgFolder("XDG_STATE_HOME", QStringLiteral(".local/state")),
+            xdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")),
+            xdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share"))};
+}
+
+QStringList namedBases()
+{
+    QStringList out{resolved(home())};
+    for (const char* variable : {"XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (value.startsWith(QLatin1Char('/')))
+            out << resolved(QDir::cleanPath(value));
+    }
+    return out;
+}
+
 QStringList cleanerRoots()
 {
     return {xdgFolder("XDG_CACHE_HOME", QStringLiteral(".cache")),

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "features/maintenance/rules/maintenance_rules.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -49,6 +51,13 @@ QString home();
 /// An XDG base folder: the variable when it holds an absolute path, else
 /// the fallback below the home folder.
 QString xdgFolder(const char* variable, const QString& fallbackBelowHome);
+/// The user's base folders from the environment (xdgFolder for each).
+MaintenanceRules::UserFolders userFolders();
+/// The home folder and each XDG base folder the environment names with an
+/// absolute path, links resolved: where the user keeps an application's data.
+/// A default base below the home folder is not among them: it must resolve
+/// inside the home folder.
+QStringList namedBases();
 /// The cleaner's roots: $XDG_CACHE_HOME and $XDG_STATE_HOME, in that order.
 QStringList cleanerRoots();
 

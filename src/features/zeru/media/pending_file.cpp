@@ -13,28 +13,6 @@
 
 QString localPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : QString(); }
 
-namespace {
-
-/// The process's umask, read without changing it (umask() would open a
-/// window in which other threads create files with the wrong mode).
-mode_t currentUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    return static_cast<mode_t>(mask);
-            }
-        }
-    }
-    return 022;
-}
-
-} // namespace
-
 PendingFile::PendingFile(const QUrl& source, const QString& ext)
 {
     const QString folder = QFileInfo(localPath(source)).absolutePath();
@@ -62,7 +40,7 @@ ZeruEngine::Result<QUrl> PendingFile::commit(const QUrl& source, const QString& 
     if (m_path.isEmpty())
         return folderFailure();
     // Files the user makes get the usual mode, not the temporary's 0600.
-    ::chmod(QFile::encodeName(m_path).constData(), 0666 & ~currentUmask());
+    ::chmod(QFile::encodeName(m_path).constData(), mode_t(SafeFile::documentMode()));
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QUrl target = ZeruEngine::output(source, tag, ext);
         if (SafeFile::renameNoReplace(m_path, target.toLocalFile())) {
