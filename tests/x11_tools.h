@@ -5,6 +5,7 @@
 #include "support/patience.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -298,24 +299,43 @@ inline QString windowManagerCheck()
         .captured(1);
 }
 
-/// Restarts openbox so it reads the monitors again, and returns once the
-/// new instance runs: a window mapped while it restarts is unmapped and
-/// mapped again under the test's hands. The old instance's window is marked
-/// first, as the new one may get the same id.
-inline bool restartWindowManager()
+/// Has a new window manager take over (`start` starts it) and returns once it
+/// runs: a window mapped meanwhile is unmapped and mapped again under the
+/// test's hands. The old instance's window is marked first, as the new one
+/// may get the same id.
+inline bool newWindowManager(const std::function<void()>& start)
 {
     if (!waitFor([] { return !windowManagerCheck().isEmpty(); }))
         return false;
     const QString mark = QStringLiteral("QUELLIX_OLD_WM");
     run(QStringLiteral("xprop"), {QStringLiteral("-id"), windowManagerCheck(), QStringLiteral("-f"), mark,
                                   QStringLiteral("8s"), QStringLiteral("-set"), mark, QStringLiteral("1")});
-    run(QStringLiteral("openbox"), {QStringLiteral("--restart")});
+    start();
     return waitFor(
         [&mark] {
             const QString now = windowManagerCheck();
             return !now.isEmpty() &&
                    !run(QStringLiteral("xprop"), {QStringLiteral("-id"), now, mark}).contains(QStringLiteral("= "));
         });
+}
+
+/// Restarts openbox so it reads the monitors again.
+inline bool restartWindowManager()
+{
+    return newWindowManager([] { run(QStringLiteral("openbox"), {QStringLiteral("--restart")}); });
+}
+
+/// Puts openbox with the configuration it ships with in place of the running
+/// window manager, whatever the run gave that one: its key and mouse
+/// bindings are those of a desktop nobody has set up (Alt+click and
+/// Alt+drag move a window). The new one ends with the run.
+inline bool stockOpenbox()
+{
+    const QString stock = QStringLiteral("/etc/xdg/openbox/rc.xml");
+    return QFile::exists(stock) && newWindowManager([&stock] {
+               QProcess::startDetached(QStringLiteral("openbox"),
+                                       {QStringLiteral("--replace"), QStringLiteral("--config-file"), stock});
+           });
 }
 
 /// Splits the screen into two monitors of 1440 × 900 side by side, "links"

@@ -268,10 +268,31 @@ private Q_SLOTS:
         QCOMPARE(label(panel, "zeruHint")->text(), QStringLiteral("Werkzeuge"));
         QVERIFY(buttonTitles(panel).contains(QStringLiteral("Metadaten entfernen")));
         shoot(frame.get(), "panel_tools.png");
+        // Let go alone, it was a tap: the tools stay, to be clicked without
+        // Alt (the window manager takes Alt+click), until the next tap.
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(panel, &release);
+        QVERIFY(model.showTools());
+        QCOMPARE(label(panel, "zeruHint")->text(), QStringLiteral("Werkzeuge · Alt tippen: zurück"));
+        QApplication::sendEvent(panel, &press);
         QApplication::sendEvent(panel, &release);
         QVERIFY(!model.showTools());
         QCOMPARE(panel->mode(), Mode::targets);
+        QCOMPARE(label(panel, "zeruHint")->text(), QStringLiteral("Alt tippen für Werkzeuge"));
+        // Alt held with another key is no tap: the tools go when it is let go.
+        QApplication::sendEvent(panel, &press);
+        QKeyEvent digit(QEvent::KeyPress, Qt::Key_5, Qt::AltModifier, QStringLiteral("5"));
+        QApplication::sendEvent(panel, &digit);
+        QVERIFY(model.showTools());
+        QApplication::sendEvent(panel, &release);
+        QVERIFY(!model.showTools());
+        // A tap's tools end when the panel closes.
+        QApplication::sendEvent(panel, &press);
+        QApplication::sendEvent(panel, &release);
+        QVERIFY(model.showTools());
+        frame->hide();
+        frame->show();
+        QVERIFY(!model.showTools());
 
         // Busy wins over everything, also over an old result and Alt.
         model.setResults(urls(dir.path(), {"x.jpg"}));
