@@ -33,6 +33,7 @@
 #include "features/today/views/today_view.h"
 #include "features/zeru/views/zeru_panel.h"
 #include "features/zeru/zeru_model.h"
+#include "ui/symbols.h"
 
 #include "support/fake_media_player.h"
 #include "support/patience.h"
@@ -41,6 +42,7 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -225,6 +227,9 @@ private Q_SLOTS:
         };
         QCOMPARE(items().size(), 1);
         QCOMPARE(items().constFirst()->url(), plan);
+        // The icon of the file's type, from the one lookup of file icons.
+        QCOMPARE(items().constFirst()->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().toImage(),
+                 Symbols::fileIcon(plan.toLocalFile()).pixmap(40, 40).toImage());
         const QUrl notes = QUrl::fromLocalFile(file(QStringLiteral("Notizen.txt")));
         shelf.add({notes});
         QTRY_COMPARE_WITH_TIMEOUT(items().size(), 2, patience);

@@ -5,6 +5,7 @@
 
 #include "core/prefs.h"
 #include "features/zeru/views/zeru_panel.h"
+#include "ui/symbols.h"
 #include "features/zeru/views/zeru_parts.h"
 #include "features/zeru/zeru_model.h"
 #include "features/today/shelf.h"
@@ -235,6 +236,17 @@ private Q_SLOTS:
         model.load(urls(dir.path(), {"Foto.jpg"}));
         frame->show();
         QCOMPARE(panel->findChild<QLabel*>("zeruSummary")->text(), QStringLiteral("Foto.jpg"));
+        // The thumbnail shows the icon of a picture, as the shelf does, not a
+        // blank page.
+        {
+            const auto* thumbnail = (settle(), panel)->findChild<QWidget*>("zeruThumbnail");
+            QVERIFY(thumbnail);
+            const QLabel* icon = thumbnail->findChild<QLabel*>();
+            QVERIFY(icon);
+            const QIcon expected = Symbols::fileIcon(QDir(dir.path()).filePath(QStringLiteral("Foto.jpg")));
+            QVERIFY(expected.name().startsWith(QStringLiteral("image-")));
+            QCOMPARE(icon->pixmap().toImage(), expected.pixmap(56, 56).toImage());
+        }
         QCOMPARE(panel->mode(), Mode::targets);
         QVERIFY(button(panel, "zeruCard:Für das Web"));
         QVERIFY(button(panel, "zeruCard:Zum Senden"));
