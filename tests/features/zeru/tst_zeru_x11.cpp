@@ -184,8 +184,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         X11_TOOLS_REQUIRE("xdotool", "xprop", "openbox");
-        // Openbox as it ships: Alt+click and Alt+drag are its own.
-        QVERIFY2(X11Tools::stockOpenbox(), "openbox with its own configuration did not take the screen");
+        // Openbox as it ships, as the test runner starts it (no configuration
+        // of the run's own): Alt+click and Alt+drag are the window manager's.
+        const QString notStock = X11Tools::openboxNotStock();
+        QVERIFY2(notStock.isEmpty(), qPrintable(notStock));
         // The screen reader's view tells where a tool is on the screen; the
         // switch is on before the program starts, as a user has it.
         m_accessible = QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")) && AccessibilityBus::switchOn();
