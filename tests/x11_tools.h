@@ -5,6 +5,8 @@
 #include "support/patience.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -316,6 +318,46 @@ inline bool restartWindowManager()
             return !now.isEmpty() &&
                    !run(QStringLiteral("xprop"), {QStringLiteral("-id"), now, mark}).contains(QStringLiteral("= "));
         });
+}
+
+/// Why the running openbox does not bind keys and buttons as it ships (its
+/// own /etc/xdg/openbox/rc.xml, where Alt+click and Alt+drag move a window);
+/// empty when it does. Openbox reads the first rc.xml of
+/// $XDG_CONFIG_HOME/openbox and then of each $XDG_CONFIG_DIRS entry, unless
+/// it was started with --config-file.
+inline QString openboxNotStock()
+{
+    const QString stock = QStringLiteral("/etc/xdg/openbox/rc.xml");
+    QFile rc(stock);
+    if (!rc.open(QIODevice::ReadOnly))
+        return QStringLiteral("no %1 (openbox not installed?)").arg(stock);
+    if (!rc.readAll().contains("<mousebind button=\"A-Left\" action=\"Drag\">"))
+        return QStringLiteral("%1 does not bind Alt+drag").arg(stock);
+    const QString pid = QRegularExpression(QStringLiteral("= (\\d+)"))
+                            .match(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_OPENBOX_PID")}))
+                            .captured(1);
+    if (pid.isEmpty())
+        return QStringLiteral("openbox is not the running window manager");
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly))
+        return QStringLiteral("openbox's command line cannot be read");
+    if (cmdline.readAll().contains("--config-file"))
+        return QStringLiteral("openbox runs with a configuration file of its own");
+    QHash<QByteArray, QString> env;
+    for (const QByteArray& entry : environ.readAll().split('\0')) {
+        const qsizetype eq = entry.indexOf('=');
+        if (eq > 0)
+            env.insert(entry.left(eq), QString::fromLocal8Bit(entry.mid(eq + 1)));
+    }
+    QStringList folders{env.value("XDG_CONFIG_HOME", env.value("HOME") + QStringLiteral("/.config"))};
+    folders += env.value("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")).split(u':', Qt::SkipEmptyParts);
+    for (const QString& folder : std::as_const(folders)) {
+        const QString file = folder + QStringLiteral("/openbox/rc.xml");
+        if (QFile::exists(file))
+            return file == stock ? QString() : QStringLiteral("openbox reads %1").arg(file);
+    }
+    return QStringLiteral("openbox finds no rc.xml");
 }
 
 /// Splits the screen into two monitors of 1440 × 900 side by side, "links"

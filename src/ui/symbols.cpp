@@ -1,6 +1,8 @@
 #include "ui/symbols.h"
 
 #include <QHash>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QPainter>
 
 namespace {
@@ -287,6 +289,17 @@ QIcon icon(const QString& symbol, const QColor& color)
         drawn.clear();
     drawn.insert(key, result);
     return result;
+}
+
+QIcon fileIcon(const QString& path)
+{
+    ensureFallbackTheme();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+    for (const QString& name : {type.iconName(), type.genericIconName(), QStringLiteral("text-x-generic")}) {
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    return {};
 }
 
 } // namespace Symbols

@@ -30,6 +30,14 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devic
 /// The same as an icon.
 QIcon icon(const QString& symbol, const QColor& color);
 
+/// The icon of a file's type in its own colours, from the icon theme: its
+/// content type's icon ("image-png"), else the type's family ("image-x-generic"),
+/// else a plain document. The file's content decides where its name does not;
+/// the file need not exist. Null only when the theme has none of them. The one
+/// lookup of file icons, so that a file looks the same on the shelf, in the
+/// converter and in the downloads.
+QIcon fileIcon(const QString& path);
+
 } // namespace Symbols
 
 QUELLIX_EXPORT_END

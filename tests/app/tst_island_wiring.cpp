@@ -34,6 +34,7 @@
 #include "features/zeru/views/zeru_panel.h"
 #include "features/weather/weather_settings.h"
 #include "features/zeru/zeru_model.h"
+#include "ui/symbols.h"
 
 #include "support/fake_media_player.h"
 #include "support/patience.h"
@@ -42,6 +43,7 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,6 +229,9 @@ private Q_SLOTS:
         };
         QCOMPARE(items().size(), 1);
         QCOMPARE(items().constFirst()->url(), plan);
+        // The icon of the file's type, from the one lookup of file icons.
+        QCOMPARE(items().constFirst()->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().toImage(),
+                 Symbols::fileIcon(plan.toLocalFile()).pixmap(40, 40).toImage());
         const QUrl notes = QUrl::fromLocalFile(file(QStringLiteral("Notizen.txt")));
         shelf.add({notes});
         QTRY_COMPARE_WITH_TIMEOUT(items().size(), 2, patience);

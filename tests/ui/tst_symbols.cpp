@@ -1,6 +1,8 @@
 #include "ui/symbols.h"
 
 #include <QFile>
+#include <QIcon>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -39,6 +41,8 @@ private Q_SLOTS:
     void listsTheGaps();
     void drawsInTheGivenColourAndSize();
     void unknownNameDrawsPlaceholder();
+    void fileIconOfItsType_data();
+    void fileIconOfItsType();
 };
 
 void TstSymbols::listsTheGaps()
@@ -85,6 +89,41 @@ void TstSymbols::unknownNameDrawsPlaceholder()
     QVERIFY(inkedPixels(placeholder) > 10);
     QVERIFY(!Symbols::icon(QStringLiteral("no.such.symbol"), Qt::white).isNull());
     QVERIFY(Symbols::pixmap(QString(), 0, Qt::white).width() >= 1);
+}
+
+void TstSymbols::fileIconOfItsType_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("family");
+    const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QTest::newRow("png") << "Foto.png" << png << "image-png" << "image-x-generic";
+    // The content tells where the name does not.
+    QTest::newRow("png without extension") << "Foto" << png << "image-png" << "image-x-generic";
+    QTest::newRow("text") << "Notizen.txt" << QByteArray("Grüezi\n") << "text-plain" << "text-x-generic";
+    QTest::newRow("pdf") << "Plan.pdf" << QByteArray("%PDF-1.4\n") << "application-pdf" << "x-office-document";
+}
+
+void TstSymbols::fileIconOfItsType()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, own);
+    QFETCH(QString, family);
+    if (!Symbols::hasMatch(QStringLiteral("play.fill")))
+        QSKIP("no Adwaita icon theme installed (scripts/install-deps.sh)");
+    QTemporaryDir dir;
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    const QIcon icon = Symbols::fileIcon(file.fileName());
+    // The type's own icon where the theme has it, else its family's; never a
+    // blank page for a picture.
+    const QString expected = QIcon::hasThemeIcon(own) ? own : QIcon::hasThemeIcon(family) ? family : QStringLiteral("text-x-generic");
+    QCOMPARE(icon.name(), expected);
+    QVERIFY(!icon.pixmap(40, 40).isNull());
 }
 
 QTEST_MAIN(TstSymbols)

@@ -37,7 +37,7 @@ ZeruSettings::ZeruSettings(Prefs&, QWidget* parent) : QWidget(parent)
     formats->setFuture(ZeruEngine::writableLater());
     form->addRow(QStringLiteral("Bilder"), m_images);
     form->addRow(QStringLiteral("Video und Audio"), FormText::plain(QStringLiteral("MP4, MOV, M4A")));
-    form->addRow(FormText::note(QStringLiteral("Ziehe Dateien auf die Insel und wähle «Umwandeln». Mit Alt erscheinen Werkzeuge. "
+    form->addRow(FormText::note(QStringLiteral("Ziehe Dateien auf die Insel und wähle «Umwandeln». Alt kurz tippen zeigt die Werkzeuge, nochmals tippen blendet sie aus. "
                                                "Die Kopie liegt neben dem Original; nichts wird überschrieben.")));
     layout->addWidget(section);
     layout->addStretch(1);

@@ -103,8 +103,10 @@ private Q_SLOTS:
     // them its prompt line (inked edge to edge: reverse video, the cursor),
     // one on the first page (the file's name), another between (":", whose
     // rows above the colon show the cursor alone), a
-    // third on the last ("(END)"). Every line of the text stands once and in
-    // order, no prompt between the pages, the last prompt at the end; a
+    // third on the last ("(END)", or with the long prompt
+    // "lines 162-201/201 (END)"). Every line of the text stands once and in
+    // order, and no prompt at all: not between the pages, not the last one
+    // (the end of the file, or ":" where the capture stopped); a
     // terminal's inner border (blank rows above and below) once at the top
     // and once at the bottom. The last step may be shorter than a page, the
     // text may end on a whole page, or the capture may stop at its limit
@@ -116,16 +118,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("border");
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("limit");
-        QTest::newRow("a page at a time") << 40 << 40 << 0 << 201 << 8;
-        QTest::newRow("pages that overlap") << 40 << 34 << 0 << 201 << 8;
-        QTest::newRow("a page at a time, inner border") << 40 << 40 << 2 << 201 << 8;
-        QTest::newRow("pages that overlap, inner border") << 40 << 34 << 2 << 201 << 8;
-        QTest::newRow("a page at a time, wide border") << 40 << 40 << 5 << 201 << 8;
-        QTest::newRow("ends on a whole page") << 40 << 40 << 0 << 200 << 8;
-        QTest::newRow("ends on a whole page, inner border") << 40 << 40 << 2 << 160 << 8;
-        QTest::newRow("stopped before the end") << 40 << 40 << 0 << 481 << 8;
-        QTest::newRow("stopped before the end, inner border") << 40 << 40 << 2 << 481 << 8;
-        QTest::newRow("stopped before the end, pages that overlap") << 40 << 34 << 0 << 481 << 8;
+        QTest::addColumn<QList<quint64>>("end");
+        // "(END)", a short word in reverse video, or the long prompt's
+        // "lines 162-201/201 (END)": other rows than the prompts before.
+        const QList<quint64> shortEnd{600, 601, 602, 603};
+        const QList<quint64> longEnd{610, 611, 612, 613};
+        for (const auto& [name, end] : {std::pair{"(END)", shortEnd}, std::pair{"lines (END)", longEnd}}) {
+            const auto row = [&name](const char* what) -> QTestData& { return QTest::newRow(qPrintable(QString::fromLatin1(what) + QStringLiteral(", ") + QLatin1String(name))); };
+            row("a page at a time") << 40 << 40 << 0 << 201 << 8 << end;
+            row("pages that overlap") << 40 << 34 << 0 << 201 << 8 << end;
+            row("a page at a time, inner border") << 40 << 40 << 2 << 201 << 8 << end;
+            row("pages that overlap, inner border") << 40 << 34 << 2 << 201 << 8 << end;
+            row("a page at a time, wide border") << 40 << 40 << 5 << 201 << 8 << end;
+            row("ends on a whole page") << 40 << 40 << 0 << 200 << 8 << end;
+            row("ends on a whole page, inner border") << 40 << 40 << 2 << 160 << 8 << end;
+            row("stopped before the end") << 40 << 40 << 0 << 481 << 8 << end;
+            row("stopped before the end, inner border") << 40 << 40 << 2 << 481 << 8 << end;
+            row("stopped before the end, pages that overlap") << 40 << 34 << 0 << 481 << 8 << end;
+        }
     }
     void pagerEndsOnce()
     {
@@ -134,6 +144,7 @@ private Q_SLOTS:
         QFETCH(int, border);
         QFETCH(int, rows);
         QFETCH(int, limit);
+        QFETCH(QList<quint64>, end);
         constexpr quint64 blank = 7;
         QList<quint64> page{blank};
         for (int line = 0; line < 120; ++line)
@@ -142,7 +153,6 @@ private Q_SLOTS:
         const QList<quint64> name{400, 401, 402, 403};
         // The cursor's block beside the colon: rows alike.
         const QList<quint64> more{500, 500, 500, 501};
-        const QList<quint64> end{600, 601, 602, 603};
         QList<QList<quint64>> strips;
         int shown = 0;
         for (int top = 0; int(strips.size()) < limit; top += step) {
@@ -154,9 +164,8 @@ private Q_SLOTS:
             if (last)
                 break;
         }
-        const bool ended = shown == page.size();
         QCOMPARE(assemble(strips, ScrollCapture::stitch(strips)),
-                 QList<quint64>(border, blank) + page.mid(0, shown) + (ended ? end : more) + QList<quint64>(border, blank));
+                 QList<quint64>(border, blank) + page.mid(0, shown) + QList<quint64>(border, blank));
     }
 
     void seamWithoutMatchIsStackedEdgeToEdge()

@@ -357,14 +357,13 @@ private Q_SLOTS:
         if (const QString shots = qEnvironmentVariable("QUELLIX_SCREENSHOTS"); !shots.isEmpty())
             whole.save(QDir(shots).filePath(QStringLiteral("pager-capture-border-%1.png").arg(border)));
         QCOMPARE(whole.width(), area.width());
-        // Every line once and the pager's last prompt ("(END)") under them,
-        // the border once above and once below.
-        QCOMPARE(whole.height(), (kLines + 1) * cell.height() + 2 * border);
+        // Every line once and none of the pager's prompts, not even its last
+        // ("(END)"); the border once above and once below.
+        QCOMPARE(whole.height(), kLines * cell.height() + 2 * border);
         const QImage stitched = whole.copy(border, border, whole.width() - 2 * border, whole.height() - 2 * border);
         QList<int> expected;
         for (int n = 1; n <= kLines; ++n)
             expected.append(n);
-        expected.append(0);
         QCOMPARE(numbersOf(stitched, cell), expected);
         // Each row of text whole, no row standing twice.
         QSet<QByteArray> rows;

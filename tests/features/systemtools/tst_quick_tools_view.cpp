@@ -222,6 +222,28 @@ private Q_SLOTS:
         QCOMPARE(r.closed, 1);
     }
 
+    // Without favourites the ring shows its symbol with the hint beneath it,
+    // both in the middle, the words clear of the symbol's dots.
+    void radialHintClearOfTheSymbol()
+    {
+        auto s = store({});
+        Recorder r;
+        QuickToolsView view(Mode::radial, *s, Prefs::shared(), nullptr, nullptr, nullptr, {}, r.actions());
+        view.resize(QuickToolsController::size(Mode::radial));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto* centre = view.findChild<QLabel*>(QStringLiteral("radialCentre"));
+        const auto* hint = view.findChild<QLabel*>(QStringLiteral("radialHint"));
+        QVERIFY(centre && hint);
+        QCOMPARE(hint->text(), QStringLiteral("Füge zuerst Favoriten hinzu."));
+        QVERIFY(hint->isVisible() && centre->isVisible());
+        QVERIFY2(!centre->geometry().intersects(hint->geometry()), "the hint is drawn over the symbol");
+        QVERIFY(centre->geometry().bottom() < hint->geometry().top());
+        QVERIFY(std::abs(centre->geometry().center().x() - hint->geometry().center().x()) <= 1);
+        const QRect area = centre->parentWidget()->rect();
+        QVERIFY(area.contains(centre->geometry()) && area.contains(hint->geometry()));
+    }
+
     void paneEditsFavourites()
     {
         auto s = store({QStringLiteral("A")});

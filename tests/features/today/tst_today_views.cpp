@@ -428,34 +428,42 @@ private Q_SLOTS:
         QCOMPARE(pane.calendarRow()->text(), QStringLiteral("✓ Kalenderzugriff erlaubt"));
     }
 
-    // The value axis fits the week: a round top just above the highest bar,
-    // and room above each day's point for its count (one task a day on a
-    // small scale, not on the top line).
+    // Each axis fits its own series: the minutes' a round top just above
+    // the highest bar, whatever the tasks; the tasks' a round count, with
+    // room above each day's point for its count. One task sits at 1 on the
+    // tasks' axis, not at 25 on the minutes'.
     void chartAxisFitsTheData_data()
     {
         QTest::addColumn<qint64>("focusMinutes");
         QTest::addColumn<qint64>("done");
-        QTest::addColumn<qint64>("top");
-        QTest::newRow("an empty week") << qint64(0) << qint64(0) << qint64(10);
-        QTest::newRow("one task") << qint64(0) << qint64(1) << qint64(40);
-        QTest::newRow("focus alone") << qint64(25) << qint64(0) << qint64(40);
-        QTest::newRow("focus to the round hundred") << qint64(100) << qint64(0) << qint64(100);
-        QTest::newRow("four tasks") << qint64(30) << qint64(4) << qint64(200);
-        QTest::newRow("a long day of focus") << qint64(610) << qint64(2) << qint64(1000);
+        QTest::addColumn<qint64>("minutes");
+        QTest::addColumn<qint64>("tasks");
+        QTest::newRow("an empty week") << qint64(0) << qint64(0) << qint64(10) << qint64(2);
+        QTest::newRow("one task") << qint64(0) << qint64(1) << qint64(10) << qint64(2);
+        QTest::newRow("one task with its minutes") << qint64(25) << qint64(1) << qint64(40) << qint64(2);
+        QTest::newRow("focus alone") << qint64(25) << qint64(0) << qint64(40) << qint64(2);
+        QTest::newRow("focus to the round hundred") << qint64(100) << qint64(0) << qint64(100) << qint64(2);
+        QTest::newRow("four tasks") << qint64(30) << qint64(4) << qint64(40) << qint64(8);
+        QTest::newRow("a busy day") << qint64(45) << qint64(13) << qint64(50) << qint64(20);
+        QTest::newRow("a long day of focus") << qint64(610) << qint64(2) << qint64(1000) << qint64(4);
     }
     void chartAxisFitsTheData()
     {
         QFETCH(qint64, focusMinutes);
         QFETCH(qint64, done);
-        QFETCH(qint64, top);
+        QFETCH(qint64, minutes);
+        QFETCH(qint64, tasks);
         constexpr double room = 0.3;
         QList<DayInsight> week(7);
         week[2].focusMinutes = focusMinutes;
+        week[5].focusMinutes = focusMinutes;
         week[5].done = done;
-        const qint64 axis = InsightsChart::axisTop(week, room);
-        QCOMPARE(axis, top);
-        QVERIFY(axis >= focusMinutes);
-        QVERIFY(double(done * 25) <= axis * (1 - room));
+        QCOMPARE(InsightsChart::minutesTop(week), minutes);
+        QCOMPARE(InsightsChart::tasksTop(week, room), tasks);
+        QVERIFY(double(done) <= tasks * (1 - room));
+        // The middle marks are whole numbers.
+        QCOMPARE(minutes % 2, 0);
+        QCOMPARE(tasks % 2, 0);
     }
 
     void pictures()

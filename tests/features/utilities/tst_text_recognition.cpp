@@ -4,6 +4,7 @@
 
 #include "features/utilities/service/ocr_backend.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -53,6 +54,19 @@ QImage renderTerminal()
     for (int i = 0; i < terminalLines.size(); ++i)
         painter.drawText(QPoint(4, 17 + i * 18), terminalLines.at(i));
     return image;
+}
+
+/// The part of the picture that differs from its corner's colour: a
+/// selection drawn as tightly round the letters as a hand can.
+QImage tight(const QImage& image)
+{
+    const QRgb around = image.pixel(0, 0);
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != around)
+                box |= QRect(x, y, 1, 1);
+    return image.copy(box);
 }
 
 QImage qr(const std::string& text, int size)
@@ -151,6 +165,61 @@ private Q_SLOTS:
         const OcrReading reading = read(path);
         QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
         QCOMPARE(reading.text, terminalLines.join(u'\n'));
+    }
+
+    /// A selection framed closely round one terminal line, in either
+    /// palette: the recogniser wants some background round the letters.
+    void readsATightSelection_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("light on dark") << QColor(220, 220, 220) << QColor(30, 30, 30);
+        QTest::newRow("dark on light") << QColor(20, 20, 20) << QColor(255, 255, 255);
+    }
+
+    void readsATightSelection()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QColor, background);
+        const QString line = QStringLiteral("Grüezi Quellix Texterkennung 2026 -rw-r--r-- 17:45");
+        QImage image(480, 40, QImage::Format_RGB32);
+        image.fill(background);
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.setPen(text);
+        painter.drawText(QPoint(10, 25), line);
+        painter.end();
+        const QImage crop = tight(image);
+        QVERIFY(crop.height() < 20);
+        const QString path = m_dir.filePath(QStringLiteral("tight.png"));
+        QVERIFY(crop.save(path));
+        const OcrReading reading = read(path);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(reading.text, line);
+    }
+
+    /// A code cut out without the quiet zone round it, also light on dark.
+    void readsATightlyCutQrCode_data()
+    {
+        QTest::addColumn<bool>("inverted");
+        QTest::newRow("dark on light") << false;
+        QTest::newRow("light on dark") << true;
+    }
+
+    void readsATightlyCutQrCode()
+    {
+        QFETCH(bool, inverted);
+        QImage code = tight(qr("https://example.com/?a=1", 220).convertToFormat(QImage::Format_RGB32));
+        if (inverted)
+            code.invertPixels();
+        const QString path = m_dir.filePath(QStringLiteral("tight-code.png"));
+        QVERIFY(code.save(path));
+        const OcrReading reading = read(path);
+        QVERIFY2(reading.error.isEmpty(), qPrintable(reading.error));
+        QCOMPARE(reading.codes, QStringList{QStringLiteral("https://example.com/?a=1")});
+        QCOMPARE(m_backend->readCodes(path, OcrLimits::maxPixels).codes, QStringList{QStringLiteral("https://example.com/?a=1")});
     }
 
     void readsQrCodesInOrderWithDuplicates()

@@ -5,6 +5,7 @@
 
 #include "core/prefs.h"
 #include "features/zeru/views/zeru_panel.h"
+#include "ui/symbols.h"
 #include "features/zeru/views/zeru_parts.h"
 #include "features/zeru/zeru_model.h"
 #include "features/today/shelf.h"
@@ -235,6 +236,17 @@ private Q_SLOTS:
         model.load(urls(dir.path(), {"Foto.jpg"}));
         frame->show();
         QCOMPARE(panel->findChild<QLabel*>("zeruSummary")->text(), QStringLiteral("Foto.jpg"));
+        // The thumbnail shows the icon of a picture, as the shelf does, not a
+        // blank page.
+        {
+            const auto* thumbnail = (settle(), panel)->findChild<QWidget*>("zeruThumbnail");
+            QVERIFY(thumbnail);
+            const QLabel* icon = thumbnail->findChild<QLabel*>();
+            QVERIFY(icon);
+            const QIcon expected = Symbols::fileIcon(QDir(dir.path()).filePath(QStringLiteral("Foto.jpg")));
+            QVERIFY(expected.name().startsWith(QStringLiteral("image-")));
+            QCOMPARE(icon->pixmap().toImage(), expected.pixmap(56, 56).toImage());
+        }
         QCOMPARE(panel->mode(), Mode::targets);
         QVERIFY(button(panel, "zeruCard:Für das Web"));
         QVERIFY(button(panel, "zeruCard:Zum Senden"));
@@ -268,10 +280,31 @@ private Q_SLOTS:
         QCOMPARE(label(panel, "zeruHint")->text(), QStringLiteral("Werkzeuge"));
         QVERIFY(buttonTitles(panel).contains(QStringLiteral("Metadaten entfernen")));
         shoot(frame.get(), "panel_tools.png");
+        // Let go alone, it was a tap: the tools stay, to be clicked without
+        // Alt (the window manager takes Alt+click), until the next tap.
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QApplication::sendEvent(panel, &release);
+        QVERIFY(model.showTools());
+        QCOMPARE(label(panel, "zeruHint")->text(), QStringLiteral("Werkzeuge · Alt tippen: zurück"));
+        QApplication::sendEvent(panel, &press);
         QApplication::sendEvent(panel, &release);
         QVERIFY(!model.showTools());
         QCOMPARE(panel->mode(), Mode::targets);
+        QCOMPARE(label(panel, "zeruHint")->text(), QStringLiteral("Alt tippen für Werkzeuge"));
+        // Alt held with another key is no tap: the tools go when it is let go.
+        QApplication::sendEvent(panel, &press);
+        QKeyEvent digit(QEvent::KeyPress, Qt::Key_5, Qt::AltModifier, QStringLiteral("5"));
+        QApplication::sendEvent(panel, &digit);
+        QVERIFY(model.showTools());
+        QApplication::sendEvent(panel, &release);
+        QVERIFY(!model.showTools());
+        // A tap's tools end when the panel closes.
+        QApplication::sendEvent(panel, &press);
+        QApplication::sendEvent(panel, &release);
+        QVERIFY(model.showTools());
+        frame->hide();
+        frame->show();
+        QVERIFY(!model.showTools());
 
         // Busy wins over everything, also over an old result and Alt.
         model.setResults(urls(dir.path(), {"x.jpg"}));

@@ -340,8 +340,53 @@ private Q_SLOTS:
         QCOMPARE(ZeruPanelRules::fileSummary(files({"a.jpg", "b.jpg", "c.jpg"})), QStringLiteral("3 Dateien"));
         QCOMPARE(ZeruPanelRules::resultTitle(files({"Foto (Web).jpg"})), QStringLiteral("Fertig: Foto (Web).jpg"));
         QCOMPARE(ZeruPanelRules::resultTitle(files({"a", "b"})), QStringLiteral("Fertig: 2 Dateien"));
-        QCOMPARE(ZeruPanelRules::hint(false), QStringLiteral("Alt für Werkzeuge"));
-        QCOMPARE(ZeruPanelRules::hint(true), QStringLiteral("Werkzeuge"));
+    }
+
+    // The window manager takes Alt+click, so holding Alt alone never lets a
+    // tool be clicked: a tap keeps the tools until the next tap. Steps: p
+    // Alt down, r Alt up, o another key or a button; each row gives whether
+    // the tools show after every step.
+    void altLatch_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("shows");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("held") << "p" << "1" << "Werkzeuge";
+        QTest::newRow("tap keeps them") << "pr" << "11" << "Werkzeuge · Alt tippen: zurück";
+        QTest::newRow("second tap ends them") << "prpr" << "1110" << "Alt tippen für Werkzeuge";
+        QTest::newRow("alt+click is no tap") << "por" << "110" << "Alt tippen für Werkzeuge";
+        QTest::newRow("alt+click while kept") << "prpor" << "11111" << "Werkzeuge · Alt tippen: zurück";
+        QTest::newRow("a key before alt does not spoil it") << "opr" << "011" << "Werkzeuge · Alt tippen: zurück";
+        // Both the window and the session report the same press and release.
+        QTest::newRow("told twice") << "pprr" << "1111" << "Werkzeuge · Alt tippen: zurück";
+        QTest::newRow("typing while kept") << "proo" << "1111" << "Werkzeuge · Alt tippen: zurück";
+    }
+
+    void altLatch()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, shows);
+        QFETCH(QString, hint);
+        ZeruPanelRules::AltLatch alt;
+        QString seen;
+        for (const QChar step : steps) {
+            if (step == u'p')
+                alt.press();
+            else if (step == u'r')
+                alt.release();
+            else
+                alt.other();
+            seen += alt.showsTools() ? u'1' : u'0';
+        }
+        QCOMPARE(seen, shows);
+        QCOMPARE(ZeruPanelRules::hint(alt), hint);
+        // The panel closing, or coming with Alt held from elsewhere, starts
+        // anew: that press let go is no tap.
+        alt.reset(true);
+        QVERIFY(alt.showsTools());
+        alt.release();
+        QVERIFY(!alt.showsTools());
+        QCOMPARE(ZeruPanelRules::hint(alt), QStringLiteral("Alt tippen für Werkzeuge"));
     }
 
     void targets_data()

@@ -1,10 +1,14 @@
 // The converter in the real program on its own X server, driven from outside
 // as a user would: a photo dragged from another window onto the island's
 // conversion zone shows in the converter's panel, and its web preset writes
-// the smaller copy beside the original and says so.
+// the smaller copy beside the original and says so. Under openbox as it
+// ships, which takes Alt+click for itself, a tap of Alt keeps the tools up
+// to be clicked.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
+#include "support/accessibility_bus.h"
+#include "support/atspi_tree.h"
 #include "x11_tools.h"
 
 #include <QColor>
@@ -75,6 +79,11 @@ int near(const QImage& image, const QColor& colour)
     return n;
 }
 
+/// The island's tiles, and the accent that lights a drop zone and the
+/// result's button.
+const QColor tileGrey(23, 24, 24);
+const QColor accent(214, 60, 122);
+
 } // namespace
 
 class TstZeruX11 final : public QObject {
@@ -83,6 +92,7 @@ class TstZeruX11 final : public QObject {
     QProcess m_app;
     QTemporaryDir m_data;
     QRect m_screen;
+    bool m_accessible = false;
 
     QImage grab(const QRect& r) const
     {
@@ -106,39 +116,10 @@ class TstZeruX11 final : public QObject {
             image.save(QDir(dir).filePath(QLatin1String(name)));
     }
 
-private Q_SLOTS:
-    void initTestCase()
+    /// Drags the photo from `source` over the notch onto the conversion zone
+    /// and lets go there, as a hand does.
+    void dropOnConverter(QWidget& source, const QString& photo)
     {
-        X11_TOOLS_REQUIRE("xdotool");
-        m_screen = QGuiApplication::primaryScreen()->geometry();
-        {
-            // A user who has been through the welcome window, with the island
-            // and the converter on.
-            Defaults suite(programSuite());
-            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("zeru")});
-            suite.sync();
-        }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
-        QVERIFY(X11Tools::startQuellix(m_app, env));
-    }
-
-    void cleanupTestCase() { X11Tools::endAll({&m_app}); }
-
-    void droppedPhotoForTheWeb()
-    {
-        Plain backdrop;
-        backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 320);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
-        Plain source;
-        source.setGeometry(m_screen.x(), m_screen.y() + 400, 400, 300);
-        source.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
-        QTemporaryDir files;
-        const QString photo = files.filePath(QStringLiteral("Foto.jpg"));
-        QVERIFY(makePhoto(photo));
-
         // The pointer travels with the button held from the window to the
         // notch, which opens the drop zones, then onto the conversion zone
         // (the left half of the zone row) and lets go there.
@@ -166,8 +147,6 @@ private Q_SLOTS:
         const QPoint over = rest + 20 * ((zone - rest) / 20);
         const QString zoneLit = marks.filePath(QStringLiteral("zone lit"));
         script += X11Tools::hoverUntilFile(zoneLit) + QStringLiteral("xdotool mouseup 1");
-        const QColor tileGrey(23, 24, 24);
-        const QColor accent(214, 60, 122);
         QImage last;
         QTimer probe;
         connect(&probe, &QTimer::timeout, this, [&] {
@@ -199,6 +178,51 @@ private Q_SLOTS:
         QVERIFY2(QFile::exists(zoneLit), "the conversion zone did not light up under the photo");
         QCOMPARE(result, Qt::CopyAction);
         QVERIFY(QFile::exists(photo));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        X11_TOOLS_REQUIRE("xdotool", "xprop", "openbox");
+        // Openbox as it ships, as the test runner starts it (no configuration
+        // of the run's own): Alt+click and Alt+drag are the window manager's.
+        const QString notStock = X11Tools::openboxNotStock();
+        QVERIFY2(notStock.isEmpty(), qPrintable(notStock));
+        // The screen reader's view tells where a tool is on the screen; the
+        // switch is on before the program starts, as a user has it.
+        m_accessible = QFile::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")) && AccessibilityBus::switchOn();
+        m_screen = QGuiApplication::primaryScreen()->geometry();
+        {
+            // A user who has been through the welcome window, with the island
+            // and the converter on.
+            Defaults suite(programSuite());
+            setUpUser(suite, QStringList{QStringLiteral("island"), QStringLiteral("zeru")});
+            suite.sync();
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("APP_DATA"), m_data.filePath(QStringLiteral("appdata")));
+        QVERIFY(X11Tools::startQuellix(m_app, env));
+    }
+
+    void cleanupTestCase() { X11Tools::endAll({&m_app}); }
+
+    void droppedPhotoForTheWeb()
+    {
+        Plain backdrop;
+        backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 320);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
+        Plain source;
+        source.setGeometry(m_screen.x(), m_screen.y() + 400, 400, 300);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
+        QTemporaryDir files;
+        const QString photo = files.filePath(QStringLiteral("Foto.jpg"));
+        QVERIFY(makePhoto(photo));
+
+        dropOnConverter(source, photo);
+        if (QTest::currentTestFailed())
+            return;
 
         // The panel shows the photo's targets: of the accent, the header's
         // star alone.
@@ -222,6 +246,63 @@ private Q_SLOTS:
         // temporary left behind.
         QCOMPARE(QDir(files.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
                  (QStringList{QStringLiteral("Foto (Web).jpg"), QStringLiteral("Foto.jpg")}));
+        QCOMPARE(QImageReader(photo).size(), QSize(3000, 2000));
+    }
+    // The tools show while Alt is held, but openbox takes Alt+click: a tap of
+    // Alt keeps them, and «1:1» is clicked without Alt.
+    void toolsKeptByATapOfAlt()
+    {
+        if (!m_accessible)
+            QSKIP("needs at-spi2-core (scripts/install-deps.sh)");
+        const QString program = QStringLiteral("Quellix");
+        const QString island = QStringLiteral("Quellix Insel");
+        // The last result put away.
+        const AtSpi::Node done = AtSpi::findIn(program, island, QStringLiteral("Fertig"));
+        if (!done.extents.isEmpty()) {
+            X11Tools::clickAt(done.extents.center());
+            QVERIFY(X11Tools::waitFor([&] { return AtSpi::findIn(program, island, QStringLiteral("Fertig")).extents.isEmpty(); }));
+        }
+        Plain backdrop;
+        backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 320);
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
+        Plain source;
+        source.setGeometry(m_screen.x(), m_screen.y() + 400, 400, 300);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
+        QTemporaryDir files;
+        const QString photo = files.filePath(QStringLiteral("Foto.jpg"));
+        QVERIFY(makePhoto(photo));
+        dropOnConverter(source, photo);
+        if (QTest::currentTestFailed())
+            return;
+        // The panel with its targets, saying how the tools are reached.
+        QVERIFY2(X11Tools::waitFor([&] { return !AtSpi::findIn(program, island, QStringLiteral("Alt tippen für Werkzeuge")).extents.isEmpty(); }),
+                 qPrintable(AtSpi::names(program).join(u',')));
+        QVERIFY(AtSpi::findIn(program, island, QStringLiteral("1:1")).extents.isEmpty());
+
+        // Alt pressed and let go alone, with the hand over the panel.
+        xdotool({QStringLiteral("key"), QStringLiteral("Alt_L")});
+        AtSpi::Node square;
+        QVERIFY2(X11Tools::waitFor([&] {
+                     square = AtSpi::findIn(program, island, QStringLiteral("1:1"));
+                     return !square.extents.isEmpty();
+                 }),
+                 "the tools did not show after a tap of Alt");
+        QVERIFY(!AtSpi::findIn(program, island, QStringLiteral("Werkzeuge · Alt tippen: zurück")).extents.isEmpty());
+        keep(settledGrab(middle()), "x11_tools.png");
+        X11Tools::clickAt(square.extents.center());
+
+        // The square copy beside the original.
+        const auto written = [&] {
+            return QDir(files.path()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        QVERIFY2(X11Tools::waitFor([&] { return written().size() == 2; }), qPrintable(written().join(u',')));
+        QString copy;
+        for (const QString& name : written())
+            if (name != QLatin1String("Foto.jpg"))
+                copy = files.filePath(name);
+        QCOMPARE(QImageReader(copy).size(), QSize(2000, 2000));
         QCOMPARE(QImageReader(photo).size(), QSize(3000, 2000));
     }
 };

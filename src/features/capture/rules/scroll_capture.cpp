@@ -272,9 +272,13 @@ int firstNewRow(const QList<quint64>& previous, const QList<quint64>& current)
 struct PagePart {
     int top = 0;
     int end = 0;
+    /// Rows left out above `end` (the last strip's status rows), of which
+    /// the last `keepBelow` (the window's margin under them) are kept.
+    int cut = 0;
+    int keepBelow = 0;
 };
 
-QList<PagePart> pageParts(const Strips& bands, const Seams& seams)
+QList<PagePart> pageParts(const Strips& bands, const Seams& seams, int steadyBottom)
 {
     QList<PagePart> parts;
     for (const QList<quint64>& band : bands)
@@ -298,6 +302,14 @@ QList<PagePart> pageParts(const Strips& bands, const Seams& seams)
             current.top = firstNewRow(bands[i - 1], bands[i]);
         }
     }
+    // The last strip's status rows are no page either: a pager's last prompt
+    // ("(END)", "lines 162-201/201 (END)") or the one where the capture
+    // stopped. The window's own margin below them stays, taken once.
+    if (bands.size() > 1 && seams.status && *seams.status > 0) {
+        PagePart& last = parts.last();
+        last.cut = qMin(*seams.status, last.end - last.top);
+        last.keepBelow = qMin(steadyBottom, last.cut);
+    }
     return parts;
 }
 
@@ -309,8 +321,12 @@ QList<Piece> piecesOf(const Strips& strips, const Frame& frame, const QList<Page
     if (frame.header > 0)
         pieces.append({0, 0, frame.header});
     for (int i = 0; i < parts.size(); ++i) {
-        if (parts[i].end > parts[i].top)
-            pieces.append({i, frame.header + parts[i].top, parts[i].end - parts[i].top});
+        const PagePart& part = parts[i];
+        const int end = part.end - part.cut;
+        if (end > part.top)
+            pieces.append({i, frame.header + part.top, end - part.top});
+        if (part.keepBelow > 0)
+            pieces.append({i, frame.header + part.end - part.keepBelow, part.keepBelow});
     }
     if (frame.footer > 0) {
         const int last = int(strips.size() - 1);
@@ -332,5 +348,5 @@ QList<ScrollCapture::Piece> ScrollCapture::stitch(const QList<QList<quint64>>& s
     Seams seams = matchSeams(bands, frame);
     if (!seams.status && strips.size() >= 4)
         seams.status = statusOfWholePages(bands);
-    return piecesOf(strips, frame, pageParts(bands, seams));
+    return piecesOf(strips, frame, pageParts(bands, seams, frame.steadyBottom));
 }

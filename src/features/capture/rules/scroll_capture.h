@@ -57,7 +57,8 @@ struct Piece {
 /// one; a seam without a match is stacked edge to edge. Rows under the
 /// page that change without scrolling (a pager's prompt) are learnt at a
 /// seam that content matched, or else as the last rows alike in every strip
-/// but the first and the last, and left out at the seams of whole pages; so
+/// but the first and the last, and left out at the seams of whole pages and
+/// at the end of the last strip (the pager's "(END)"); so
 /// are the steady rows above the page that show no page there (a terminal's
 /// inner border), kept in the first strip only.
 QList<Piece> stitch(const QList<QList<quint64>>& strips);

@@ -1,10 +1,10 @@
 #include "features/island/views/shelf_file_item.h"
 
 #include "ui/content_style.h"
+#include "ui/symbols.h"
 #include "ui/type_style.h"
 
 #include <QDrag>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -21,8 +21,8 @@ ShelfFileItem::ShelfFileItem(const QUrl& url, int width, int nameLines, QWidget*
     column->setSpacing(2);
     auto* icon = new QLabel(this);
     icon->setFixedSize(40, 40);
-    static QFileIconProvider provider;
-    icon->setPixmap(provider.icon(QFileInfo(url.toLocalFile())).pixmap(40, 40));
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setPixmap(Symbols::fileIcon(url.toLocalFile()).pixmap(40, 40));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     // File names are outside text: elided() shows them as plain text.
     QLabel* name = ContentStyle::elidedName(url.fileName(), TypeStyle::islandMicro(), ContentStyle::Role::primary, nameLines, this);

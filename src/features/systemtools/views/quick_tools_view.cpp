@@ -400,6 +400,7 @@ void QuickToolsView::rebuildRing()
         drop(child);
     const QSize area = QuickToolsController::size(Mode::radial) - QSize(40, 40 + 12 + 40);
     auto* centre = new QLabel(m_content);
+    centre->setObjectName(QStringLiteral("radialCentre"));
     centre->setPixmap(Symbols::pixmap(QStringLiteral("circle.grid.3x3"), 34, palette().color(QPalette::PlaceholderText)));
     centre->adjustSize();
     centre->move(area.width() / 2 - centre->width() / 2, area.height() / 2 - centre->height() / 2);
@@ -427,10 +428,16 @@ void QuickToolsView::rebuildRing()
     }
     if (favorites.isEmpty()) {
         auto* hint = FormText::note(QStringLiteral("Füge zuerst Favoriten hinzu."));
+        hint->setObjectName(QStringLiteral("radialHint"));
         hint->setParent(m_content);
         hint->setWordWrap(false);
         hint->adjustSize();
-        hint->move(area.width() / 2 - hint->width() / 2, area.height() / 2 - hint->height() / 2);
+        // The symbol and the hint below it, together in the middle: drawn one
+        // over the other, the symbol's dots would cross the words.
+        constexpr int gap = 8;
+        const int top = area.height() / 2 - (centre->height() + gap + hint->height()) / 2;
+        centre->move(centre->x(), top);
+        hint->move(area.width() / 2 - hint->width() / 2, top + centre->height() + gap);
     }
     for (QWidget* child : m_content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->show();

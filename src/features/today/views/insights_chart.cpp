@@ -10,11 +10,30 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 constexpr int kMargin = 8;
-constexpr qint64 kDoneScale = 25;
-constexpr qint64 kSmallestTop = 10;
+constexpr qint64 kSmallestMinutesTop = 10;
+constexpr qint64 kSmallestTasksTop = 2;
+
+/// The smallest top at or above `need`, and at least `smallest`, made of two
+/// or four steps of one of `steps` times a power of ten: the middle mark is
+/// a round number too.
+qint64 roundTop(double need, std::initializer_list<qint64> steps, qint64 smallest)
+{
+    qint64 best = 0;
+    for (qint64 power = 1; best == 0 || power * 10 <= best; power *= 10) {
+        for (qint64 step : steps) {
+            for (qint64 count : {2, 4}) {
+                const qint64 top = step * power * count;
+                if (double(top) >= need && top >= smallest && (best == 0 || top < best))
+                    best = top;
+            }
+        }
+    }
+    return best;
+}
 } // namespace
 
 InsightsChart::InsightsChart(TodayStore& store, QWidget* parent) : QWidget(parent), m_store(store)
@@ -32,30 +51,23 @@ QList<DayInsight> InsightsChart::rows() const
     return Insights::lastSevenDays(m_store.data(), m_store.now(), m_store.timeZone());
 }
 
-qint64 InsightsChart::axisTop(const QList<DayInsight>& rows, double roomAbove)
+qint64 InsightsChart::minutesTop(const QList<DayInsight>& rows)
+{
+    qint64 need = 0;
+    for (const DayInsight& row : rows)
+        need = std::max(need, row.focusMinutes);
+    return roundTop(double(need), {5, 10, 25}, kSmallestMinutesTop);
+}
+
+qint64 InsightsChart::tasksTop(const QList<DayInsight>& rows, double roomAbove)
 {
     // A point's count is written above it: the point stays that far below
     // the top.
     const double below = 1.0 - std::clamp(roomAbove, 0.0, 0.9);
     double need = 0;
-    for (const DayInsight& row : rows) {
-        need = std::max(need, double(row.focusMinutes));
-        if (row.done > 0)
-            need = std::max(need, double(row.done * kDoneScale) / below);
-    }
-    // Two or four steps of 5, 10 or 25 times a power of ten: the middle
-    // mark is a round number too.
-    qint64 best = 0;
-    for (qint64 power = 1; best == 0 || power * 10 <= best; power *= 10) {
-        for (qint64 step : {5 * power, 10 * power, 25 * power}) {
-            for (qint64 count : {2, 4}) {
-                const qint64 top = step * count;
-                if (double(top) >= need && top >= kSmallestTop && (best == 0 || top < best))
-                    best = top;
-            }
-        }
-    }
-    return best;
+    for (const DayInsight& row : rows)
+        need = std::max(need, double(row.done) / below);
+    return roundTop(need, {1, 2, 5}, kSmallestTasksTop);
 }
 
 /// Where one paint draws: the plot, the weekday labels under it, the
@@ -64,16 +76,21 @@ struct InsightsChart::Drawing {
     IslandPalette palette;
     QFontMetrics metrics;
     int line;
+    /// The tops of the minutes' axis (trailing) and the tasks' (leading).
     qint64 top;
+    qint64 tasksTop;
     QRectF plot;
     QRectF labels;
     QRectF legend;
     double axisWidth;
+    double tasksAxisWidth;
     /// The width of one day.
     double slot;
 
-    /// The height in the plot of a value on the axis.
+    /// The height in the plot of a value on the minutes' axis.
     double y(qint64 value) const { return plot.bottom() - plot.height() * double(value) / double(top); }
+    /// The height in the plot of a count on the tasks' axis.
+    double yTasks(qint64 count) const { return plot.bottom() - plot.height() * double(count) / double(tasksTop); }
 };
 
 void InsightsChart::paintEvent(QPaintEvent*)
@@ -105,14 +122,16 @@ InsightsChart::Drawing InsightsChart::layOut(const QList<DayInsight>& days, cons
     const QRectF inner = QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin);
     // Legend at the bottom, the weekday labels above it, the plot above those.
     const double plotHeight = inner.height() - 2 * line - 4 - line / 2.0;
-    const qint64 top = axisTop(days, plotHeight > 0 ? (line + 4) / plotHeight : 0.9);
+    const qint64 top = minutesTop(days);
+    const qint64 tasks = tasksTop(days, plotHeight > 0 ? (line + 4) / plotHeight : 0.9);
 
     const QRectF legend(inner.left(), inner.bottom() - line, inner.width(), line);
-    const QString axisLabel = QString::number(top);
-    const double axisWidth = metrics.horizontalAdvance(axisLabel) + 4;
-    const QRectF plot(inner.left(), inner.top() + line / 2.0, inner.width() - axisWidth, plotHeight);
+    const double axisWidth = metrics.horizontalAdvance(QString::number(top)) + 4;
+    const double tasksAxisWidth = metrics.horizontalAdvance(QString::number(tasks)) + 4;
+    const QRectF plot(inner.left() + tasksAxisWidth, inner.top() + line / 2.0, inner.width() - axisWidth - tasksAxisWidth,
+                      plotHeight);
     const QRectF labels(plot.left(), plot.bottom() + 2, plot.width(), line);
-    return {islandPalette(), metrics, line, top, plot, labels, legend, axisWidth, plot.width() / 7.0};
+    return {islandPalette(), metrics, line, top, tasks, plot, labels, legend, axisWidth, tasksAxisWidth, plot.width() / 7.0};
 }
 
 void InsightsChart::paintAxis(QPainter& painter, const Drawing& d) const
@@ -125,6 +144,12 @@ void InsightsChart::paintAxis(QPainter& painter, const Drawing& d) const
     for (qint64 value : {qint64(0), d.top / 2, d.top})
         painter.drawText(QRectF(d.plot.right() + 4, d.y(value) - d.line / 2.0, d.axisWidth, d.line),
                          Qt::AlignLeft | Qt::AlignVCenter, QString::number(value));
+    // The tasks' own axis, in their colour, on the leading side: a count is
+    // read as a count, not as minutes. Its marks share the lines above.
+    painter.setPen(d.palette.warm);
+    for (qint64 count : {qint64(0), d.tasksTop / 2, d.tasksTop})
+        painter.drawText(QRectF(d.plot.left() - d.tasksAxisWidth, d.yTasks(count) - d.line / 2.0, d.tasksAxisWidth - 4, d.line),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(count));
 }
 
 QPolygonF InsightsChart::paintDays(QPainter& painter, const Drawing& d, const QList<DayInsight>& days) const
@@ -141,7 +166,7 @@ QPolygonF InsightsChart::paintDays(QPainter& painter, const Drawing& d, const QL
             painter.setBrush(d.palette.accent);
             painter.drawRoundedRect(QRectF(centre - barWidth / 2, d.plot.bottom() - barHeight, barWidth, barHeight), 2, 2);
         }
-        points << QPointF(centre, d.y(day.done * kDoneScale));
+        points << QPointF(centre, d.yTasks(day.done));
         painter.setPen(d.palette.secondaryText);
         const QDate date = day.day.toTimeZone(m_store.timeZone()).date();
         painter.drawText(QRectF(centre - d.slot / 2, d.labels.top(), d.slot, d.line), Qt::AlignCenter,
@@ -159,8 +184,7 @@ void InsightsChart::paintDone(QPainter& painter, const Drawing& d, const QList<D
     painter.setBrush(d.palette.warm);
     for (const QPointF& point : points)
         painter.drawEllipse(point, 2.5, 2.5);
-    // The line shares the minutes' scale: each day's count is written at
-    // its point, so that no factor needs explaining.
+    // Each day's count is written at its point as well.
     painter.setPen(d.palette.warm);
     for (int i = 0; i < days.size() && i < points.size(); ++i) {
         if (days.at(i).done <= 0)

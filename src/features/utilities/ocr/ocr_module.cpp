@@ -14,7 +14,10 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -126,7 +129,39 @@ QString lines(tesseract::TessBaseAPI& api)
     return out.join(u'\n');
 }
 
-void findCodes(const QImage& grey, OcrReading& reading)
+/// The grey that most pixels of the picture have: what surrounds the letters
+/// of a selection of text, whose strokes cover the lesser part.
+int backgroundOf(const QImage& grey)
+{
+    std::array<qint64, 256> count{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++count[line[x]];
+    }
+    return int(std::max_element(count.begin(), count.end()) - count.begin());
+}
+
+/// The picture inside a frame of `border` pixels of grey `fill`. A selection
+/// drawn closely round its letters (or a code cut out without the quiet zone
+/// round it) is misread: both readers look for an edge of plain background.
+/// Null without memory.
+QImage framed(const QImage& grey, int fill, int border)
+{
+    QImage out(grey.width() + 2 * border, grey.height() + 2 * border, QImage::Format_Grayscale8);
+    if (out.isNull())
+        return out;
+    out.fill(qRgb(fill, fill, fill));
+    for (int y = 0; y < grey.height(); ++y)
+        std::memcpy(out.scanLine(y + border) + border, grey.constScanLine(y), size_t(grey.width()));
+    return out;
+}
+
+/// The frame round a picture, in its own pixels (a letter of screen text is
+/// some ten pixels high).
+constexpr int frame = 10;
+
+void findCodesIn(const QImage& grey, OcrReading& reading)
 {
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
@@ -139,6 +174,23 @@ void findCodes(const QImage& grey, OcrReading& reading)
     }
 }
 
+/// Codes are looked for dark on light inside a light quiet zone, then, when
+/// there is none, light on dark (a code on a dark page), turned over.
+void findCodes(const QImage& grey, OcrReading& reading)
+{
+    const QImage asIs = framed(grey, 255, frame);
+    if (asIs.isNull())
+        return;
+    findCodesIn(asIs, reading);
+    if (!reading.codes.isEmpty())
+        return;
+    QImage turned = grey;
+    turned.invertPixels();
+    const QImage turnedFramed = framed(turned, 255, frame);
+    if (!turnedFramed.isNull())
+        findCodesIn(turnedFramed, reading);
+}
+
 OcrReading readCodes(const QString& path, qint64 maxPixels)
 {
     OcrReading reading;
@@ -147,6 +199,19 @@ OcrReading readCodes(const QString& path, qint64 maxPixels)
     if (!grey.isNull())
         findCodes(grey, reading);
     return reading;
+}
+
+/// The picture as the recogniser reads text best: dark letters on a light
+/// background (a terminal's or a dark page's light text turned over), inside
+/// a frame of that background. Null without memory.
+QImage forText(const QImage& grey)
+{
+    int background = backgroundOf(grey);
+    if (background >= 128)
+        return framed(grey, background, frame);
+    QImage turned = grey;
+    turned.invertPixels();
+    return framed(turned, 255 - background, frame);
 }
 
 /// The grey picture as the recogniser's own image, `scale` times as large
@@ -193,9 +258,10 @@ OcrReading read(const QString& path, qint64 maxPixels, int deadlineMs)
     // recogniser is made for print, a letter some thirty pixels high. A
     // small picture is read three times as large (smoothly scaled), a larger
     // one twice, within a bound that keeps the reading's time and memory.
-    const qint64 pixels = qint64(grey.width()) * grey.height();
+    const QImage text = forText(grey);
+    const qint64 pixels = qint64(text.width()) * text.height();
     const int scale = pixels * 9 <= upscaledPixels ? 3 : pixels * 4 <= upscaledPixels ? 2 : 1;
-    Pix* seen = scaledUp(grey, scale);
+    Pix* seen = text.isNull() ? nullptr : scaledUp(text, scale);
     if (!seen) {
         reading.error = QStringLiteral("Für die Texterkennung reicht der Speicher nicht.");
         return reading;

@@ -1,5 +1,7 @@
 #include "features/zeru/rules/zeru_panel_rules.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,7 +49,43 @@ QString fileSummary(const QList<QUrl>& files)
     return files.size() == 1 ? files.first().fileName() : QString::number(files.size()) + QStringLiteral(" Dateien");
 }
 
-QString hint(bool showTools) { return showTools ? QStringLiteral("Werkzeuge") : QStringLiteral("Alt für Werkzeuge"); }
+void AltLatch::reset(bool held)
+{
+    m_held = held;
+    m_latched = false;
+    m_alone = false;
+}
+
+void AltLatch::press()
+{
+    if (m_held)
+        return;
+    m_held = true;
+    m_alone = true;
+}
+
+void AltLatch::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    if (std::exchange(m_alone, false))
+        m_latched = !m_latched;
+}
+
+void AltLatch::other()
+{
+    m_alone = false;
+}
+
+QString hint(const AltLatch& alt)
+{
+    if (alt.latched())
+        return QStringLiteral("Werkzeuge · Alt tippen: zurück");
+    if (alt.held())
+        return QStringLiteral("Werkzeuge");
+    return QStringLiteral("Alt tippen für Werkzeuge");
+}
 
 QString resultTitle(const QList<QUrl>& results)
 {

@@ -25,8 +25,38 @@ Mode mode(bool busy, bool hasResults, bool hasError, bool showTools);
 
 /// The header's summary: the only file's name, else "n Dateien".
 QString fileSummary(const QList<QUrl>& files);
-/// "Werkzeuge" while the tools show, else "Alt für Werkzeuge".
-QString hint(bool showTools);
+/// Whether the tools show, from the Alt key: while it is held, and after a
+/// tap (Alt pressed and let go with no other key or button between) until
+/// the next tap or the panel closes. Holding alone is not enough on Linux:
+/// the window manager takes Alt+click for itself, so a tool clicked while
+/// Alt is held never hears of the click. Reports from two sources (the
+/// window's key events and the session's raw keys) may tell of the same
+/// press: each step is harmless to repeat.
+class AltLatch final {
+public:
+    /// The panel came on screen with Alt up or down (not a tap once let go:
+    /// the press started elsewhere); an earlier tap is forgotten.
+    void reset(bool held);
+    void press();
+    /// A tap switches the latch.
+    void release();
+    /// Another key or a mouse button went down: while Alt is held, this
+    /// press is no tap.
+    void other();
+    bool held() const { return m_held; }
+    bool latched() const { return m_latched; }
+    bool showsTools() const { return m_held || m_latched; }
+
+private:
+    bool m_held = false;
+    bool m_latched = false;
+    /// Alt is held and nothing else happened since it went down.
+    bool m_alone = false;
+};
+
+/// The header's hint: how to reach the tools, while they are away; how to
+/// put them away, while a tap keeps them; "Werkzeuge" while Alt is held.
+QString hint(const AltLatch& alt);
 /// "Fertig: name" for one result, else "Fertig: n Dateien".
 QString resultTitle(const QList<QUrl>& results);
 inline constexpr const char* resultNote = "Neben dem Original abgelegt. Nichts wurde überschrieben.";

@@ -116,12 +116,24 @@ void ZeruPanel::showEvent(QShowEvent* event)
         m_keysOf = window();
         m_keys.watch(window());
     }
-    m_altHeld = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    // A tap from an earlier showing does not count for this one.
+    m_alt.reset(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+    followLatch();
     if (!m_modifiers) {
         m_modifiers = KeyWatch::create();
-        connect(m_modifiers.get(), &KeyWatch::modifiersChanged, this,
-                [this](quint32 held) { followAlt((held & Shortcut::option) != 0); });
+        connect(m_modifiers.get(), &KeyWatch::modifiersChanged, this, &ZeruPanel::followModifiers);
+        // Keys outside the stored table (the modifiers among them) are told
+        // by modifiersChanged.
+        connect(m_modifiers.get(), &KeyWatch::key, this, [this](quint32 code, quint32, bool down, bool repeat) {
+            if (down && !repeat && code != 0xFFFFFFFFu) {
+                m_alt.other();
+            }
+        });
+        // Alt+click is the window manager's: the raw button still tells
+        // that this press of Alt was no tap.
+        connect(m_modifiers.get(), &KeyWatch::buttonPressed, this, [this] { m_alt.other(); });
     }
+    m_heldModifiers = m_alt.held() ? quint32(Shortcut::option) : 0;
     m_modifiers->start();
     // A phone may have come in reach since the results were made.
     askAirDropReach();
@@ -132,6 +144,8 @@ void ZeruPanel::hideEvent(QHideEvent* event)
 {
     if (m_modifiers)
         m_modifiers->stop();
+    // The panel closed: a tap's tools end with it.
+    m_alt.reset(false);
     QWidget::hideEvent(event);
 }
 
@@ -139,36 +153,70 @@ bool ZeruPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_keys.watchAdded(event))
         return false;
-    if (isVisible() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (!isVisible())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        // The Alt key's own press already carries the modifier, its release not.
-        const bool alt = key->key() == Qt::Key_Alt ? event->type() == QEvent::KeyPress
-                                                   : key->modifiers().testFlag(Qt::AltModifier);
-        m_model.setShowTools(alt);
+        const bool press = event->type() == QEvent::KeyPress;
+        if (key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr) {
+            if (press)
+                m_alt.press();
+            else
+                m_alt.release();
+        } else if (press && !key->isAutoRepeat()) {
+            m_alt.other();
+        }
+        followLatch();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        m_alt.other();
+        break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void ZeruPanel::followAlt(bool alt)
+void ZeruPanel::followModifiers(quint32 held)
 {
     // The island mostly has no keyboard (after a drop from a file manager it
     // never had it), so no key event tells of Alt: the window system's own
-    // report of the keys does. Only a change counts, so that the key events
-    // the panel does get keep their say.
-    if (alt == std::exchange(m_altHeld, alt))
+    // report of the keys does.
+    const quint32 before = std::exchange(m_heldModifiers, held);
+    const bool alt = (held & Shortcut::option) != 0;
+    // Another modifier pressed with Alt makes a chord, no tap.
+    if ((held & ~before & ~quint32(Shortcut::option)) != 0)
+        m_alt.other();
+    if (alt == ((before & Shortcut::option) != 0))
         return;
-    // Alt pressed for another window (a window switcher) leaves the panel
-    // as it is; let go, it always ends the tools.
-    if (alt && !rect().contains(mapFromGlobal(QCursor::pos())))
-        return;
-    m_model.setShowTools(alt);
+    if (alt) {
+        // Alt pressed for another window (a window switcher) leaves the
+        // panel as it is; let go, it always ends what it began.
+        if (!rect().contains(mapFromGlobal(QCursor::pos())))
+            return;
+        m_alt.press();
+    } else {
+        m_alt.release();
+    }
+    followLatch();
+}
+
+void ZeruPanel::followLatch()
+{
+    m_model.setShowTools(m_alt.showsTools());
+    // The hint tells also when only the latch changed (a tap while a result shows).
+    m_hint->setText(hint(m_alt));
 }
 
 void ZeruPanel::refresh()
 {
     const QList<QUrl> files = m_model.files();
     m_summary->setText(fileSummary(files));
-    m_hint->setText(hint(m_model.showTools()));
+    m_hint->setText(hint(m_alt));
     // The content is built anew only when what it shows changes, so that a
     // field being typed in keeps its focus.
     QStringList key{QString::number(int(mode()))};

@@ -23,7 +23,7 @@ class ZeruModel;
 
 /// The island content through which the user converts the loaded files:
 /// a header, then by the model's state the busy row, the result, the tools
-/// (while Alt is held) or the targets. Every button calls one model
+/// (while Alt is held, or after a tap of Alt) or the targets. Every button calls one model
 /// operation and returns at once. Main thread only.
 class ZeruPanel final : public QWidget {
     Q_OBJECT
@@ -46,9 +46,11 @@ protected:
 private:
     void refresh();
     void rebuild();
-    /// Shows the tools while Alt is held over the panel, also without the
-    /// keyboard: `alt` is the window system's word that Alt went down or up.
-    void followAlt(bool alt);
+    /// Follows Alt also without the keyboard: `held` is the window system's
+    /// word of the modifiers held now.
+    void followModifiers(quint32 held);
+    /// Hands the latch's answer to the model and the hint.
+    void followLatch();
     /// Asks KDE Connect whether a paired device is in reach for the results.
     void askAirDropReach();
     int wrapWidth() const;
@@ -75,7 +77,8 @@ private:
     /// The session's modifier keys while the panel is shown (made at the
     /// first showing).
     std::unique_ptr<KeyWatch> m_modifiers;
-    bool m_altHeld = false;
+    quint32 m_heldModifiers = 0;
+    ZeruPanelRules::AltLatch m_alt;
     /// Every widget of the window the panel is in passes its keys to
     /// eventFilter (the focus may be anywhere in it).
     WidgetTreeWatch m_keys{this};

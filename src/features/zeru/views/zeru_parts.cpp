@@ -9,7 +9,6 @@
 #include "ui/text_fit.h"
 #include "ui/type_style.h"
 
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -164,8 +163,7 @@ QWidget* zeruThumbnail(const QList<QUrl>& files, QWidget* parent)
     column->setSpacing(2);
     column->addStretch(1);
     auto* icon = new QLabel(frame);
-    const QIcon fileIcon = QFileIconProvider().icon(QFileInfo(files.isEmpty() ? QString() : files.first().toLocalFile()));
-    QPixmap picture = fileIcon.pixmap(56, 56);
+    QPixmap picture = files.isEmpty() ? QPixmap() : Symbols::fileIcon(files.first().toLocalFile()).pixmap(56, 56);
     if (picture.isNull()) {
         // No icon for the file's type: the symbol of its kind.
         const ZeruEngine::Kind kind = files.isEmpty() ? ZeruEngine::Kind::other : ZeruEngine::kind(files.first());
