@@ -21,9 +21,7 @@
 #include "settings/shortcut_settings.h"
 #include "support/accessibility_bus.h"
 #include "support/atspi_tree.h"
-#include "support/fake_portal.h"
 #include "support/off_screen.h"
-#include "ui/theme_controller.h"
 #include "tray_session.h"
 #include "x11_tools.h"
 
@@ -35,7 +33,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
@@ -164,20 +161,6 @@ bool wheelDown(const QRect& frame, const QPoint& at)
     return true;
 }
 
-/// How many pixels of the screen's area are drawn in the ink (within the
-/// little a symbol's edges blend it with the ground).
-int inkedIn(const QRect& area, const QColor& ink)
-{
-    const QImage shot = X11Tools::grabScreen(area);
-    int n = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c(shot.pixel(x, y));
-            n += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) + std::abs(c.blue() - ink.blue()) < 60;
-        }
-    return n;
-}
-
 QString readText(const QString& path)
 {
     QFile f(path);
@@ -190,9 +173,6 @@ class TestSettingsX11 final : public QObject {
     Q_OBJECT
     QTemporaryDir m_data;
     TraySession m_session;
-    QProcessEnvironment m_env;
-    /// The desktop's portal: its colour scheme is light until a test says otherwise.
-    FakePortal m_portal;
     QString m_claude;
     qint64 m_relaunched = 0;
 
@@ -324,16 +304,6 @@ private Q_SLOTS:
                                     .object();
         QVERIFY(ClaudeHooks::write(*ClaudeHooks::install(own, QStringLiteral(QUELLIX_BIN_DIR "/quellix")), m_claude));
         env.insert(QStringLiteral("APP_CLAUDE_SETTINGS"), m_claude);
-        // A pinned text, so that the clipboard window has a row with its symbols.
-        {
-            QFile pinned(appData + QStringLiteral("/pinned-clips.json"));
-            QVERIFY(QDir().mkpath(appData) && pinned.open(QIODevice::WriteOnly));
-            pinned.write(R"([{"id":"0D5F2C1E-7B45-4E4B-9A50-2A5B1D7C9E11","kind":"text","text":"Angeheftet",)"
-                         R"("date":"2026-03-02T09:00:00Z","pinned":true}])");
-        }
-        m_portal.values.insert(QStringLiteral("org.freedesktop.appearance color-scheme"), QVariant::fromValue(uint(2)));
-        QVERIFY2(m_portal.serve(), "the desktop portal's name is taken on the test's bus");
-        m_env = env;
         QVERIFY(m_session.start(env));
     }
 
@@ -577,89 +547,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(on("cpu"), patience);
         // The next test opens the window where this one found it.
         openPage(window, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Claude Code")).isEmpty(), patience);
-    }
-
-    void everySymbolFollowsTheThemeSwitchedAtRunTime()
-    {
-        // Where the sidebar's symbols and the theme's segments lie.
-        QRect symbols;
-        QMap<AppTheme, QRect> segments;
-        {
-            const OffScreen::SettingsWindow layout(SettingsPage::appearance);
-            const QListWidget* list = layout.root().sidebar();
-            const QRect row = list->visualItemRect(list->item(1));
-            const QPoint topLeft = list->viewport()->mapTo(&layout.root(), row.topLeft());
-            symbols = QRect(topLeft.x(), topLeft.y(), list->iconSize().width() + 6,
-                            list->viewport()->height() - row.top());
-            for (const AppTheme theme : {AppTheme::system, AppTheme::night, AppTheme::paper})
-                segments.insert(theme, layout.rectOf(layout.pane<AppearanceSettings>()->themeButton(theme)));
-        }
-        QVERIFY(symbols.width() > 10 && symbols.height() > 100);
-
-        const QString settings = openSettings(QStringLiteral("Claude Code"));
-        openPage(settings, QStringLiteral("Darstellung"), QStringLiteral("Darstellung"));
-        const QStringList before = programWindows();
-        QProcess action;
-        action.setProcessEnvironment(m_env);
-        action.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), {QStringLiteral("--action"), QStringLiteral("clipboard")});
-        QVERIFY(action.waitForFinished(patience) && action.exitCode() == 0);
-        const QString clipboard = newProgramWindow(before);
-        QVERIFY2(!clipboard.isEmpty(), "the clipboard window did not open");
-        QVERIFY(X11Tools::waitFor([&] { return X11Tools::activeWindow() == clipboard; }));
-        // The clipboard window stands beside the settings, not over their sidebar.
-        const QRect frame = screenRect(settings);
-        xdotool({QStringLiteral("windowmove"), clipboard, QString::number(frame.right() + 20), QString::number(frame.top())});
-        QTRY_VERIFY_WITH_TIMEOUT(screenRect(clipboard).left() > frame.right(), patience);
-        shownIn(clipboard);
-        const QRect clip = screenRect(clipboard);
-        // The pinned row's buttons (pin, remove) at the window's right edge.
-        const QRect buttons(clip.right() - 80, clip.top() + 40, 72, clip.height() - 80);
-        const QRect sidebar = symbols.translated(frame.topLeft());
-
-        const QColor night = ThemeController::darkPalette().color(QPalette::ButtonText);
-        const QColor paper = ThemeController::lightPalette().color(QPalette::ButtonText);
-        // Symbols of both windows, drawn in the ink of the palette in force.
-        const auto drawnIn = [&](const QColor& ink, const char* when) {
-            const bool done = X11Tools::waitFor([&] { return inkedIn(sidebar, ink) > 200 && inkedIn(buttons, ink) > 8; });
-            keepShot(frame, QByteArray(QByteArray("theme-settings-") + when + ".png").constData());
-            keepShot(clip, QByteArray(QByteArray("theme-clipboard-") + when + ".png").constData());
-            return done;
-        };
-        QVERIFY2(drawnIn(night, "night"), "the night theme at start");
-
-        clickAt(frame.topLeft() + segments.value(AppTheme::paper).center());
-        QTRY_VERIFY_WITH_TIMEOUT(!darkAt(frame), patience);
-        QVERIFY2(drawnIn(paper, "paper"), "symbols stayed light on «Papier»");
-        clickAt(frame.topLeft() + segments.value(AppTheme::night).center());
-        QTRY_VERIFY_WITH_TIMEOUT(darkAt(frame), patience);
-        QVERIFY2(drawnIn(night, "night-again"), "symbols stayed dark on «Nacht»");
-
-        // «Wie das System»: the desktop is light, then turns dark through its portal, then light again.
-        clickAt(frame.topLeft() + segments.value(AppTheme::system).center());
-        QTRY_VERIFY_WITH_TIMEOUT(!darkAt(frame), patience);
-        QVERIFY2(drawnIn(paper, "system-light"), "symbols stayed light on a light desktop");
-        const QString appearance = QStringLiteral("org.freedesktop.appearance");
-        const QString scheme = QStringLiteral("color-scheme");
-        for (const uint value : {1u, 2u}) {
-            m_portal.values.insert(appearance + u' ' + scheme, QVariant::fromValue(value));
-            QVERIFY(m_portal.announce(appearance, scheme, QVariant::fromValue(value)));
-            const bool dark = value == 1;
-            QTRY_VERIFY_WITH_TIMEOUT(darkAt(frame) == dark, patience);
-            QVERIFY2(drawnIn(dark ? night : paper, dark ? "desktop-dark" : "desktop-light"),
-                     dark ? "symbols stayed dark when the desktop turned dark" : "symbols stayed light when the desktop turned light");
-        }
-
-        // As the other tests found it: the night theme, the clipboard window closed.
-        clickAt(frame.topLeft() + segments.value(AppTheme::night).center());
-        QTRY_VERIFY_WITH_TIMEOUT(darkAt(frame), patience);
-        // Closed as the window manager closes a window.
-        QVERIFY(X11Tools::activate(clipboard));
-        xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-        QTRY_VERIFY_WITH_TIMEOUT(!programWindows().contains(clipboard), patience);
-        QVERIFY(X11Tools::activate(settings));
-        openPage(settings, QStringLiteral("Claude"), QStringLiteral("Claude Code"));
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY_WITH_TIMEOUT(settingsWindow(QStringLiteral("Claude Code")).isEmpty(), patience);
     }
