@@ -45,10 +45,9 @@ void FormStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opti
     // Other styles draw their edges from the palette's roles themselves.
     if (!baseStyle() || baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         return;
-    const QPalette::ColorGroup group = option->state & State_Enabled ? QPalette::Active : QPalette::Disabled;
-    QColor line = edge(option->palette, group);
-    if (!(option->state & State_Enabled))
-        line = mixed(option->palette.color(QPalette::Disabled, QPalette::Window), line, 0.6);
+    // A disabled control keeps its edge: its words say that it rests, and
+    // its box must still be seen.
+    const QColor line = edge(option->palette);
     const QRect rect = option->rect;
     switch (element) {
     case PE_IndicatorCheckBox:

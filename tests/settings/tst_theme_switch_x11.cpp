@@ -2,18 +2,22 @@
 // settings at «Darstellung» and the clipboard window beside them, and
 // switches the theme as a user does: «Papier», «Nacht», «Wie das System»
 // with the desktop's colour scheme changing through its portal. After each
-// switch the symbols of both windows are read off the screen.
+// switch the symbols of both windows are read off the screen, and on a dark
+// window the contrast of an unchecked box's edge and of the chosen segment.
 
 #include "app/set_up_user.h"
 #include "core/defaults.h"
 #include "settings/appearance_settings.h"
+#include "support/contrast.h"
 #include "support/fake_portal.h"
 #include "support/off_screen.h"
 #include "tray_session.h"
 #include "ui/theme_controller.h"
 #include "x11_tools.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QStyleOptionButton>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
@@ -89,7 +93,7 @@ private Q_SLOTS:
     void everySymbolFollowsTheThemeSwitchedAtRunTime()
     {
         // Where the sidebar's symbols and the theme's segments lie.
-        QRect symbols;
+        QRect symbols, box;
         QMap<AppTheme, QRect> segments;
         {
             const OffScreen::SettingsWindow layout(SettingsPage::appearance);
@@ -99,6 +103,12 @@ private Q_SLOTS:
             symbols = QRect(topLeft.x(), topLeft.y(), list->iconSize().width() + 6, list->viewport()->height() - row.top());
             for (const AppTheme theme : {AppTheme::system, AppTheme::night, AppTheme::paper})
                 segments.insert(theme, layout.rectOf(layout.pane<AppearanceSettings>()->themeButton(theme)));
+            // The box of «Auch den Desktop umstellen», unchecked.
+            const QCheckBox* check = layout.pane<AppearanceSettings>()->switchDesktop();
+            QStyleOptionButton option;
+            option.initFrom(check);
+            box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check)
+                      .translated(layout.rectOf(check).topLeft());
         }
         QVERIFY(symbols.width() > 10 && symbols.height() > 100);
 
@@ -140,9 +150,23 @@ private Q_SLOTS:
                       inkedIn(buttons, ink), qPrintable(ink.name()));
             return done;
         };
+        // On a dark window the unchecked box and the chosen segment stand out.
+        const auto standOut = [&](AppTheme chosen, const char* when) {
+            const QColor window = dark.color(QPalette::Window);
+            const double edge = Contrast::strongestAgainst(X11Tools::grabScreen(box.translated(frame.topLeft())), window);
+            const QRect segment = segments.value(chosen).translated(frame.topLeft());
+            // Above its words, inside its rounded corner.
+            const QColor face(X11Tools::grabScreen(QRect(segment.left() + 6, segment.top() + 3, 1, 1)).pixel(0, 0));
+            QVERIFY2(edge >= 3.0, qPrintable(QStringLiteral("%1: the box's edge %2 : 1").arg(QLatin1String(when)).arg(edge)));
+            QVERIFY2(Contrast::ratio(face, window) >= 3.0,
+                     qPrintable(QStringLiteral("%1: the chosen segment %2 on %3").arg(QLatin1String(when), face.name(), window.name())));
+        };
         QVERIFY2(drawnIn(light, "paper"), "«Papier» at start");
         clickAt(frame.topLeft() + segments.value(AppTheme::night).center());
         QVERIFY2(drawnIn(dark, "night"), "symbols stayed dark on «Nacht»");
+        standOut(AppTheme::night, "«Nacht»");
+        if (QTest::currentTestFailed())
+            return;
         clickAt(frame.topLeft() + segments.value(AppTheme::paper).center());
         QVERIFY2(drawnIn(light, "paper-again"), "symbols stayed light on «Papier»");
 
@@ -159,6 +183,10 @@ private Q_SLOTS:
             QVERIFY2(drawnIn(turnedDark ? dark : light, turnedDark ? "desktop-dark" : "desktop-light"),
                      turnedDark ? "symbols stayed dark when the desktop turned dark"
                                 : "symbols stayed light when the desktop turned light");
+            if (turnedDark)
+                standOut(AppTheme::system, "a dark desktop");
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 };

@@ -3,6 +3,7 @@
 #include "core/prefs.h"
 #include "ui/form_style.h"
 #include "ui/theme_controller.h"
+#include "support/contrast.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,29 +16,6 @@
 #include <QTest>
 
 namespace {
-
-double luminance(const QColor& c)
-{
-    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-/// The strongest contrast against `background` of any pixel in the picture:
-/// where an indicator's edge is, that is the edge.
-double strongestAgainst(const QImage& image, const QColor& background)
-{
-    double best = 1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            best = std::max(best, contrast(QColor(image.pixel(x, y)), background));
-    return best;
-}
 
 /// An unchecked indicator of the style, drawn on `background`.
 QImage indicator(QStyle::PrimitiveElement element, const QPalette& palette, const QColor& background, bool enabled = true)
@@ -173,14 +151,16 @@ void TstThemeController::controlEdgesStandOut_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("element");
     QTest::addColumn<int>("background"); // the palette role the control lies on
+    QTest::addColumn<bool>("enabled");
     for (const bool dark : {true, false}) {
         const char* name = dark ? "Nacht" : "Papier";
-        QTest::addRow("%s check box", name) << dark << int(QStyle::PE_IndicatorCheckBox) << int(QPalette::Window);
-        QTest::addRow("%s radio button", name) << dark << int(QStyle::PE_IndicatorRadioButton) << int(QPalette::Window);
+        QTest::addRow("%s check box", name) << dark << int(QStyle::PE_IndicatorCheckBox) << int(QPalette::Window) << true;
+        QTest::addRow("%s disabled check box", name) << dark << int(QStyle::PE_IndicatorCheckBox) << int(QPalette::Window) << false;
+        QTest::addRow("%s radio button", name) << dark << int(QStyle::PE_IndicatorRadioButton) << int(QPalette::Window) << true;
         // The tiles of «Insel › Kacheln» are rows of a list, on its base.
-        QTest::addRow("%s list row box", name) << dark << int(QStyle::PE_IndicatorItemViewItemCheck) << int(QPalette::Base);
-        QTest::addRow("%s button", name) << dark << int(QStyle::PE_PanelButtonCommand) << int(QPalette::Window);
-        QTest::addRow("%s field", name) << dark << int(QStyle::PE_FrameLineEdit) << int(QPalette::Window);
+        QTest::addRow("%s list row box", name) << dark << int(QStyle::PE_IndicatorItemViewItemCheck) << int(QPalette::Base) << true;
+        QTest::addRow("%s button", name) << dark << int(QStyle::PE_PanelButtonCommand) << int(QPalette::Window) << true;
+        QTest::addRow("%s field", name) << dark << int(QStyle::PE_FrameLineEdit) << int(QPalette::Window) << true;
     }
 }
 
@@ -189,12 +169,13 @@ void TstThemeController::controlEdgesStandOut()
     QFETCH(bool, dark);
     QFETCH(int, element);
     QFETCH(int, background);
+    QFETCH(bool, enabled);
     if (!qobject_cast<FormStyle*>(QApplication::style()) || !static_cast<FormStyle*>(QApplication::style())->baseStyle()
         || static_cast<FormStyle*>(QApplication::style())->baseStyle()->name().compare(u"fusion", Qt::CaseInsensitive) != 0)
         QSKIP("the desktop's style is not Qt's Fusion");
     const QPalette palette = dark ? ThemeController::darkPalette() : ThemeController::lightPalette();
     const QColor ground = palette.color(QPalette::ColorRole(background));
-    const double edge = strongestAgainst(indicator(QStyle::PrimitiveElement(element), palette, ground), ground);
+    const double edge = Contrast::strongestAgainst(indicator(QStyle::PrimitiveElement(element), palette, ground, enabled), ground);
     QVERIFY2(edge >= 3.0, qPrintable(QStringLiteral("edge %1 : 1").arg(edge, 0, 'f', 2)));
 }
 
@@ -225,8 +206,8 @@ void TstThemeController::chosenSegmentStandsOut()
     // The chosen one stands out from the window as an edge must, and is
     // plainly another colour than its neighbours (the style's own sunken
     // face is 1.1 : 1 beside them).
-    QVERIFY2(contrast(chosen, window) >= 3.0, qPrintable(chosen.name() + QStringLiteral(" on ") + window.name()));
-    QVERIFY2(contrast(chosen, other) >= 2.0, qPrintable(chosen.name() + QStringLiteral(" beside ") + other.name()));
+    QVERIFY2(Contrast::ratio(chosen, window) >= 3.0, qPrintable(chosen.name() + QStringLiteral(" on ") + window.name()));
+    QVERIFY2(Contrast::ratio(chosen, other) >= 2.0, qPrintable(chosen.name() + QStringLiteral(" beside ") + other.name()));
 }
 
 void TstThemeController::disabledTextIsNotEtched_data() { chosenSegmentStandsOut_data(); }
