@@ -77,6 +77,11 @@ bool ThemeController::windowsAreDark() { return QApplication::palette().color(QP
 
 void ThemeController::apply(AppTheme theme, bool switchDesktop)
 {
+    // The palette's highlight is the accent: a new accent, or a new accent
+    // of the desktop behind «System», gives the windows the palette anew.
+    static const QMetaObject::Connection accent = QObject::connect(&ThemeStore::shared(), &ThemeStore::themeChanged, qApp,
+                                                                   [] { setWindowsDark(windowsAreDark()); });
+    Q_UNUSED(accent);
     DesktopSettings& desktop = DesktopSettings::shared();
     QObject::disconnect(g_follow);
     if (theme == AppTheme::system) {

@@ -242,6 +242,9 @@ void TstTokens::systemAccentIsOneColourInEveryStyle()
     QFETCH(QColor, desktop);
     QFETCH(bool, dark);
     QFETCH(QColor, expected);
+    // The windows' appearance is set first; the accent changes under it.
+    ThemeController().apply(dark ? AppTheme::night : AppTheme::paper, false);
+    ThemeStore::shared().setThemeID(QStringLiteral("blue"));
     fakeDesktop().setAccentColor(desktop.isValid() ? std::optional<QColor>(desktop) : std::nullopt);
     fakeDesktop().setDarkModeValue(dark);
     ThemeStore::shared().setThemeID(QStringLiteral("system"));
@@ -256,8 +259,7 @@ void TstTokens::systemAccentIsOneColourInEveryStyle()
     QWidget window;
     Themed::apply(&window);
     seen.insert(QStringLiteral("window highlight"), window.palette().color(QPalette::Highlight));
-    seen.insert(QStringLiteral("application highlight"),
-                (dark ? ThemeController::darkPalette() : ThemeController::lightPalette()).color(QPalette::Highlight));
+    seen.insert(QStringLiteral("application highlight"), QApplication::palette().color(QPalette::Highlight));
     seen.insert(QStringLiteral("system accent"), Theme::systemAccent());
     for (auto it = seen.cbegin(); it != seen.cend(); ++it)
         QVERIFY2(it.value().rgb() == expected.rgb(), qPrintable(it.key() + QStringLiteral(": ") + it.value().name()));
