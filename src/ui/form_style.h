@@ -11,7 +11,7 @@ QUELLIX_EXPORT_BEGIN
 /// framed face under the pointer, so that it reads as a button and not as a
 /// line of text. A chosen button of a row of exclusive ones (a segment) lies
 /// on the highlight colour. Over Qt's own Fusion style the edges of boxes,
-/// round buttons, buttons and fields are drawn in `edge()` of the palette (the
+/// round buttons, buttons, fields and spin boxes are drawn in `edge()` of the palette (the
 /// style takes them a shade darker than the window, which vanishes on a dark
 /// window), and disabled text is never etched. Views that draw their own
 /// buttons (style sheets, the island's) are left as they are. Main thread only.
@@ -27,6 +27,8 @@ public:
                      const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
                   QStyleHintReturn* returnData = nullptr) const override;
     void polish(QWidget* widget) override;

@@ -7,7 +7,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
+#include <QSpinBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -49,6 +52,8 @@ private Q_SLOTS:
     void failedSwitchStillSetsWallpaper();
     void controlEdgesStandOut_data();
     void controlEdgesStandOut();
+    void fieldsOfEveryKindShowTheirEdge_data();
+    void fieldsOfEveryKindShowTheirEdge();
     void chosenSegmentStandsOut_data();
     void chosenSegmentStandsOut();
     void disabledTextIsNotEtched_data();
@@ -177,6 +182,39 @@ void TstThemeController::controlEdgesStandOut()
     const QColor ground = palette.color(QPalette::ColorRole(background));
     const double edge = Contrast::strongestAgainst(indicator(QStyle::PrimitiveElement(element), palette, ground, enabled), ground);
     QVERIFY2(edge >= 3.0, qPrintable(QStringLiteral("edge %1 : 1").arg(edge, 0, 'f', 2)));
+}
+
+void TstThemeController::fieldsOfEveryKindShowTheirEdge_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("kind");
+    for (const bool dark : {true, false})
+        for (const char* kind : {"combo box", "spin box", "line edit"})
+            QTest::addRow("%s %s", dark ? "Nacht" : "Papier", kind) << dark << QString::fromLatin1(kind);
+}
+
+void TstThemeController::fieldsOfEveryKindShowTheirEdge()
+{
+    QFETCH(bool, dark);
+    QFETCH(QString, kind);
+    const QPalette palette = dark ? ThemeController::darkPalette() : ThemeController::lightPalette();
+    std::unique_ptr<QWidget> field;
+    if (kind == u"combo box")
+        field = std::make_unique<QComboBox>();
+    else if (kind == u"spin box")
+        field = std::make_unique<QSpinBox>();
+    else
+        field = std::make_unique<QLineEdit>();
+    field->setPalette(palette);
+    field->resize(120, 28);
+    QImage image(field->size(), QImage::Format_RGB32);
+    image.fill(palette.color(QPalette::Window));
+    field->render(&image);
+    // The left edge, half way down, and the pixel beside it outside.
+    double best = 1;
+    for (int x = 0; x < 3; ++x)
+        best = std::max(best, Contrast::ratio(QColor(image.pixel(x, image.height() / 2)), palette.color(QPalette::Window)));
+    QVERIFY2(best >= 3.0, qPrintable(QStringLiteral("edge %1 : 1").arg(best, 0, 'f', 2)));
 }
 
 void TstThemeController::chosenSegmentStandsOut_data()
