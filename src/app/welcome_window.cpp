@@ -31,16 +31,10 @@
 
 namespace {
 
-QColor accentText(const QWidget* widget)
-{
-    const bool dark = widget->palette().color(QPalette::Window).lightnessF() < 0.5;
-    return ThemeStore::shared().theme().accentText().resolve(dark, false);
-}
-
-QLabel* symbol(const QString& name, const QColor& color, int size = 18)
+QLabel* symbol(const QString& name, const Symbols::Ink& ink, int size = 18)
 {
     auto* label = new QLabel;
-    label->setPixmap(Symbols::pixmap(name, size, color));
+    Symbols::setPixmap(label, name, size, ink);
     label->setFixedWidth(size + 4);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -113,7 +107,7 @@ WelcomeView::WelcomeView(Prefs& prefs, HotKeys& keys, Actions actions, QWidget* 
     headerLayout->addWidget(m_counter);
     m_noticeLabel = FormText::plain(QString());
     m_noticeLabel->setObjectName(QStringLiteral("notice"));
-    auto* notice = row(symbol(QStringLiteral("exclamationmark.triangle"), Palette::danger()), m_noticeLabel);
+    auto* notice = row(symbol(QStringLiteral("exclamationmark.triangle"), Symbols::Ink::fixed(Palette::danger())), m_noticeLabel);
     notice->setObjectName(QStringLiteral("noticeRow"));
     notice->hide();
     headerLayout->addWidget(notice);
@@ -188,7 +182,7 @@ QWidget* WelcomeView::overviewStep()
     layout->addWidget(FormText::weighted(QStringLiteral("Dein Computer. Deine Werkzeuge."), QFont::DemiBold));
     layout->addWidget(FormText::plain(QStringLiteral("Alles bleibt aus, bis du es einschaltest. Keine Konten, keine Analyse. "
                                           "Im nächsten Schritt wählst du, was wirklich läuft.")));
-    const QColor accent = accentText(this);
+    const Symbols::Ink accent = Symbols::Ink::accentText();
     m_reach = FormText::plain(QString());
     m_reach->setObjectName(QStringLiteral("reach"));
     refreshReach();
@@ -244,7 +238,7 @@ QWidget* WelcomeView::selectionStep()
 
     auto* profiles = new QGroupBox(QStringLiteral("Profile"));
     auto* profilesLayout = new QVBoxLayout(profiles);
-    const QColor accent = accentText(this);
+    const Symbols::Ink accent = Symbols::Ink::accentText();
     for (ModuleProfile profile : ModuleProfile::allCases()) {
         auto* button = new QPushButton;
         button->setFlat(true);
@@ -276,7 +270,7 @@ QWidget* WelcomeView::selectionStep()
         for (Module module : section.modules) {
             auto* toggle = new QCheckBox(module.title());
             toggle->setToolTip(module.subtitle());
-            toggle->setIcon(Symbols::icon(module.symbol(), accent));
+            Symbols::setIcon(toggle, module.symbol(), Symbols::Ink::accentText());
             ControlAction::onToggle(toggle, [this, module](bool on) {
                 if (m_prefs.setupSelection().contains(module) != on)
                     m_prefs.setSetupSelection(ModuleSelection::toggled(m_prefs.setupSelection(), module, on));
@@ -307,7 +301,7 @@ QWidget* WelcomeView::permissionsStep()
     auto* box = new QGroupBox(QStringLiteral("Nur für deine Auswahl"));
     auto* layout = new QVBoxLayout(box);
     const QList<Permission> needed = SetupPermissions::required(m_prefs.setupSelection(), m_prefs.tilesOn());
-    const QColor accent = accentText(this);
+    const Symbols::Ink accent = Symbols::Ink::accentText();
     if (needed.isEmpty()) {
         layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
                               FormText::plain(QStringLiteral("Deine Auswahl braucht hier keine Freigabe."))));
@@ -344,7 +338,7 @@ QWidget* WelcomeView::readyStep()
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
-    const QColor accent = accentText(this);
+    const Symbols::Ink accent = Symbols::Ink::accentText();
     layout->addWidget(row(symbol(QStringLiteral("checkmark.circle"), accent),
                           FormText::weighted(CountText::of(m_prefs.setupSelection().size(), QStringLiteral("Werkzeug"), QStringLiteral("Werkzeuge")) + QStringLiteral(" ausgewählt"),
                                    QFont::DemiBold)));

@@ -55,7 +55,6 @@ QWidget* FeatureSettings::makeProfiles()
 {
     auto* box = new QGroupBox(QStringLiteral("Profile"));
     auto* boxLayout = new QVBoxLayout(box);
-    const QColor iconColor = palette().color(QPalette::WindowText);
     for (ModuleProfile profile : ModuleProfile::allCases()) {
         auto* button = new QPushButton;
         button->setAccessibleName(profile.title());
@@ -70,7 +69,7 @@ QWidget* FeatureSettings::makeProfiles()
         inner->addWidget(texts, 1);
         auto* mark = new QLabel;
         mark->setObjectName(QStringLiteral("profileMark"));
-        mark->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 16, iconColor));
+        Symbols::setPixmap(mark, QStringLiteral("checkmark.circle.fill"), 16, Symbols::Ink::role(QPalette::WindowText));
         inner->addWidget(mark);
         m_marks.insert(profile, mark);
         button->setMinimumHeight(texts->sizeHint().height() + 12);
@@ -92,7 +91,7 @@ QWidget* FeatureSettings::makeEmptyState()
     m_empty->setObjectName(QStringLiteral("emptyState"));
     auto* emptyLayout = new QVBoxLayout(m_empty);
     auto* icon = new QLabel;
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("magnifyingglass"), 32, palette().color(QPalette::WindowText)));
+    Symbols::setPixmap(icon, QStringLiteral("magnifyingglass"), 32, Symbols::Ink::role(QPalette::WindowText));
     icon->setAlignment(Qt::AlignCenter);
     QLabel* title = FormText::plain(QStringLiteral("Keine passenden Funktionen"));
     title->setAlignment(Qt::AlignCenter);
@@ -109,7 +108,6 @@ QGroupBox* FeatureSettings::makeGroup(Module::Group group)
     auto* box = new QGroupBox(Module::rawValue(group));
     box->setObjectName(QStringLiteral("group"));
     auto* boxLayout = new QVBoxLayout(box);
-    const QColor iconColor = palette().color(QPalette::WindowText);
     for (Module module : Module::allCases()) {
         if (module.group() != group)
             continue;
@@ -118,7 +116,7 @@ QGroupBox* FeatureSettings::makeGroup(Module::Group group)
         rowLayout->setContentsMargins(0, 0, 0, 0);
         auto* toggle = new QCheckBox(module.title());
         toggle->setObjectName(module.rawValue());
-        toggle->setIcon(Symbols::icon(module.symbol(), iconColor));
+        Symbols::setIcon(toggle, module.symbol(), Symbols::Ink::role(QPalette::WindowText));
         connect(toggle, &QCheckBox::toggled, this, [this, module](bool on) { m_prefs.set(module, on); });
         auto* open = new QPushButton(module.title() + QStringLiteral(" konfigurieren…"));
         open->setFlat(true);

@@ -82,8 +82,8 @@ QWidget* SettingsRoot::buildSidebar()
     m_search->setPlaceholderText(QStringLiteral("Einstellungen suchen"));
     m_search->setAccessibleName(QStringLiteral("Einstellungen suchen"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(Symbols::icon(QStringLiteral("magnifyingglass"), palette().color(QPalette::PlaceholderText)),
-                        QLineEdit::LeadingPosition);
+    Symbols::setIcon(m_search->addAction(QIcon(), QLineEdit::LeadingPosition), m_search, QStringLiteral("magnifyingglass"),
+                     Symbols::Ink::role(QPalette::PlaceholderText));
     sidebarLayout->addWidget(m_search);
     sidebarLayout->addWidget(buildPageList(), 1);
     return sidebar;
@@ -179,7 +179,6 @@ void SettingsRoot::buildShortcuts()
 
 void SettingsRoot::buildRows()
 {
-    const QColor iconColor = palette().color(QPalette::WindowText);
     for (SettingsPage::Group group : SettingsPage::allGroups()) {
         auto* header = new QListWidgetItem(SettingsPage::rawValue(group), m_list);
         header->setFlags(Qt::ItemIsEnabled);
@@ -188,14 +187,21 @@ void SettingsRoot::buildRows()
         font.setBold(true);
         font.setPointSizeF(font.pointSizeF() * 0.9);
         header->setFont(font);
-        header->setForeground(palette().color(QPalette::PlaceholderText));
         for (SettingsPage page : SettingsPage::pagesIn(group)) {
-            auto* row = new QListWidgetItem(Symbols::icon(page.symbol(), iconColor), page.title(), m_list);
+            auto* row = new QListWidgetItem(page.title(), m_list);
+            Symbols::setIcon(row, page.symbol());
             row->setData(pageRole, int(SettingsPage::Value(page)));
             row->setData(groupRole, int(group));
             row->setToolTip(page.title());
         }
     }
+    // The group headers are drawn in the placeholder colour of the palette in force.
+    static const char headers = 0;
+    Symbols::follow(m_list, &headers, Symbols::Ink::role(QPalette::PlaceholderText), [list = m_list](const QColor& color) {
+        for (int row = 0; row < list->count(); ++row)
+            if (QListWidgetItem* item = list->item(row); !item->data(pageRole).isValid())
+                item->setForeground(color);
+    });
 }
 
 bool SettingsRoot::visible(SettingsPage page) const

@@ -349,15 +349,15 @@ void field(QWidget* input, const QFont& font, int side)
     ContentStyle::onPaletteChange(input, [input, side] { styleField(input, side); });
 }
 
-void setSymbol(QToolButton* button, const QString& symbol, const QColor& color, const QString& label)
+void setSymbol(QToolButton* button, const QString& symbol, const Symbols::Ink& ink, const QString& label)
 {
-    button->setIcon(Symbols::icon(symbol, color));
+    Symbols::setIcon(button, symbol, ink);
     button->setAccessibleName(label);
     button->setToolTip(ContentStyle::plainToolTip(label));
     button->setProperty("symbol", symbol);
 }
 
-QToolButton* symbolButton(const QString& symbol, const QColor& color, const QString& label, int size, QWidget* parent)
+QToolButton* symbolButton(const QString& symbol, const Symbols::Ink& ink, const QString& label, int size, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
@@ -367,7 +367,7 @@ QToolButton* symbolButton(const QString& symbol, const QColor& color, const QStr
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"
                                          "QToolButton::menu-indicator { image: none; width: 0; }"));
-    setSymbol(button, symbol, color, label);
+    setSymbol(button, symbol, ink, label);
     return button;
 }
 

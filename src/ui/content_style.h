@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "ui/symbols.h"
 
 #include <functional>
 
@@ -75,9 +76,9 @@ QString scrollBarSheet();
 
 /// A borderless button showing a symbol in a colour, with its label as
 /// accessible name and tooltip.
-QToolButton* symbolButton(const QString& symbol, const QColor& color, const QString& label, int size,
+QToolButton* symbolButton(const QString& symbol, const Symbols::Ink& ink, const QString& label, int size,
                           QWidget* parent);
-void setSymbol(QToolButton* button, const QString& symbol, const QColor& color, const QString& label);
+void setSymbol(QToolButton* button, const QString& symbol, const Symbols::Ink& ink, const QString& label);
 
 /// A borderless text button in the given colour and the label font.
 void textButton(QWidget* button, const QColor& color);

@@ -40,10 +40,6 @@ IslandTheme::IslandTheme()
     connect(&desktop, &DesktopSettings::darkModeChanged, this, [this] { setMacIsDark(readMacDark()); });
     connect(&desktop, &DesktopSettings::increaseContrastChanged, this,
             [this] { setIncreaseContrast(DesktopSettings::shared().increaseContrast()); });
-    connect(&desktop, &DesktopSettings::accentColorChanged, this, [this] {
-        if (m_style == IslandStyle::glass)
-            Q_EMIT paletteChanged();
-    });
     connect(&ThemeStore::shared(), &ThemeStore::themeChanged, this, &IslandTheme::paletteChanged);
 }
 
@@ -93,15 +89,20 @@ IslandPalette IslandTheme::palette() const
 {
     IslandPalette p = m_style == IslandStyle::glass ? IslandPalette::glass(m_macIsDark, Theme::systemAccent())
                                                     : IslandPalette::notch();
-    const ThemeStore& store = ThemeStore::shared();
-    if (store.themeID() != u"system") {
-        const Theme theme = store.theme();
-        if (theme.shades) {
-            p.accent = colorFromHex(theme.shades->base);
-            p.dot = p.accent;
-            p.accentText = colorFromHex(p.scheme == IslandPalette::Scheme::dark ? theme.shades->light : theme.shades->deep);
+    // «System» is one colour in both styles: the desktop's accent, else
+    // the program's own (which the store gives as shades).
+    const Theme theme = ThemeStore::shared().theme();
+    if (theme.shades) {
+        p.accent = colorFromHex(theme.shades->base);
+        p.dot = p.accent;
+        p.accentText = colorFromHex(p.scheme == IslandPalette::Scheme::dark ? theme.shades->light : theme.shades->deep);
+        // The program's own accent keeps the style's own ink on it.
+        if (theme.id != u"system")
             p.onAccent = theme.darkText ? QColor(0x16, 0x16, 0x1C) : QColor(Qt::white);
-        }
+    } else {
+        p.accent = Theme::systemAccent();
+        p.dot = p.accent;
+        p.accentText = p.accent;
     }
     if (m_increaseContrast) {
         p.secondaryText = withOpacity(p.primaryText, 0.9);

@@ -84,8 +84,7 @@ void PermissionRow::refresh()
     m_none->setText(hindrance.isEmpty() ? QStringLiteral("Hier ohne Freigabe") : hindrance);
     m_mark->setVisible(m_allowed.has_value());
     if (m_allowed) {
-        const QColor accent = ThemeStore::shared().theme().accentText().resolve(palette());
-        m_mark->setPixmap(Symbols::pixmap(QStringLiteral("checkmark.circle.fill"), 16, accent, devicePixelRatioF()));
+        Symbols::setPixmap(m_mark, QStringLiteral("checkmark.circle.fill"), 16, Symbols::Ink::accentText());
         m_mark->setAccessibleName(QStringLiteral("Erlaubt"));
         m_mark->setToolTip(QStringLiteral("Erlaubt"));
     }

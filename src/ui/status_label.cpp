@@ -18,15 +18,17 @@ StatusLabel::StatusLabel(QWidget* parent) : QWidget(parent)
     layout->addStretch(1);
 }
 
-void StatusLabel::setStatus(const QString& text, const QString& symbol, const QColor& color)
+void StatusLabel::setStatus(const QString& text, const QString& symbol, const Symbols::Ink& ink)
 {
     m_symbol = symbol;
-    m_color = color;
-    m_icon->setPixmap(Symbols::pixmap(symbol, 16, color, devicePixelRatioF()));
     m_text->setText(text);
-    QPalette p = m_text->palette();
-    p.setColor(QPalette::WindowText, color);
-    m_text->setPalette(p);
+    Symbols::follow(this, this, ink, [this](const QColor& color) {
+        m_color = color;
+        m_icon->setPixmap(Symbols::pixmap(m_symbol, 16, color, devicePixelRatioF()));
+        QPalette p = m_text->palette();
+        p.setColor(QPalette::WindowText, color);
+        m_text->setPalette(p);
+    });
 }
 
 QString StatusLabel::text() const { return m_text->text(); }

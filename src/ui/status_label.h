@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/export.h"
+#include "ui/symbols.h"
 
 #include <QColor>
 #include <QWidget>
@@ -16,9 +17,11 @@ class StatusLabel final : public QWidget {
 public:
     explicit StatusLabel(QWidget* parent = nullptr);
 
-    void setStatus(const QString& text, const QString& symbol, const QColor& color);
+    /// Symbol and text take the colour of `ink` now and after every palette change.
+    void setStatus(const QString& text, const QString& symbol, const Symbols::Ink& ink);
     QString text() const;
     QString symbol() const { return m_symbol; }
+    /// The colour they have now.
     QColor color() const { return m_color; }
 
 private:

@@ -1,9 +1,18 @@
 #include "ui/symbols.h"
 
+#include "ui/island_theme.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QEvent>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMimeType>
+#include <QLabel>
+#include <QListWidget>
 #include <QPainter>
+#include <QPointer>
 
 namespace {
 
@@ -228,9 +237,158 @@ void paintPlaceholder(QPainter& painter, const QRectF& box, const QColor& color)
     painter.drawEllipse(frame.center(), dot / 2, dot / 2);
 }
 
+// The list data under which an item keeps its symbol and palette role.
+constexpr int symbolRole = Qt::UserRole + 0x5159;
+constexpr int inkRole = Qt::UserRole + 0x515A;
+
+/// Shows a widget's symbols again, in the new colours, after each palette
+/// change of that widget; a child of the widget, so it ends with it.
+class Follower final : public QObject {
+public:
+    explicit Follower(QWidget* owner) : QObject(owner), m_owner(owner)
+    {
+        setObjectName(QStringLiteral("symbolFollower"));
+        owner->installEventFilter(this);
+    }
+
+    void add(const void* key, const Symbols::Ink& ink, std::function<void(const QColor&)> show, QObject* keyObject)
+    {
+        if (ink.followsIsland() && !m_island) {
+            m_island = true;
+            connect(&IslandTheme::shared(), &IslandTheme::paletteChanged, this, &Follower::showAll);
+        }
+        if (ink.followsAccent() && !m_accent) {
+            m_accent = true;
+            connect(&ThemeStore::shared(), &ThemeStore::themeChanged, this, &Follower::showAll);
+        }
+        if (keyObject && keyObject != m_owner && !m_shows.contains(key))
+            connect(keyObject, &QObject::destroyed, this, [this, key] { m_shows.remove(key); });
+        const Entry& entry = m_shows[key] = Entry{ink, std::move(show)};
+        entry.show(entry.ink.resolve(*m_owner));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // PaletteChange arrives once the widget's palette holds the new
+        // colours, also when they came from the application's palette.
+        if (watched == m_owner && event->type() == QEvent::PaletteChange)
+            showAll();
+        return false;
+    }
+
+private:
+    struct Entry {
+        Symbols::Ink ink;
+        std::function<void(const QColor&)> show;
+    };
+
+    void showAll()
+    {
+        // A show may replace entries of its own widget: work on a copy.
+        const QHash<const void*, Entry> shows = m_shows;
+        for (const Entry& entry : shows)
+            entry.show(entry.ink.resolve(*m_owner));
+    }
+
+    QWidget* m_owner;
+    QHash<const void*, Entry> m_shows;
+    bool m_island = false;
+    bool m_accent = false;
+};
+
+Follower& followerOf(QWidget* owner)
+{
+    if (auto* found = owner->findChild<Follower*>(QStringLiteral("symbolFollower"), Qt::FindDirectChildrenOnly))
+        return *found;
+    return *new Follower(owner);
+}
+
 } // namespace
 
 namespace Symbols {
+
+Ink Ink::role(QPalette::ColorRole role, QPalette::ColorGroup group)
+{
+    Ink ink;
+    ink.m_role = role;
+    ink.m_group = group;
+    return ink;
+}
+
+Ink Ink::island(QColor IslandPalette::* role)
+{
+    Ink ink;
+    ink.m_island = role;
+    return ink;
+}
+
+Ink Ink::fixed(const QColor& color)
+{
+    Ink ink;
+    ink.m_fixed = color;
+    return ink;
+}
+
+Ink Ink::accentText()
+{
+    Ink ink;
+    ink.m_accent = true;
+    return ink;
+}
+
+QColor Ink::resolve(const QWidget& owner) const
+{
+    if (m_fixed)
+        return *m_fixed;
+    if (m_accent)
+        return ThemeStore::shared().theme().accentText().resolve(owner.palette());
+    if (m_island)
+        return islandPalette().*m_island;
+    return owner.palette().color(m_group, m_role);
+}
+
+void follow(QWidget* owner, const void* key, const Ink& ink, std::function<void(const QColor&)> show, QObject* keyObject)
+{
+    if (!owner)
+        return;
+    followerOf(owner).add(key, ink, std::move(show), keyObject);
+}
+
+void setIcon(QAbstractButton* button, const QString& symbol, const Ink& ink)
+{
+    follow(button, button, ink, [button, symbol](const QColor& color) { button->setIcon(icon(symbol, color)); });
+}
+
+void setIcon(QAction* action, QWidget* owner, const QString& symbol, const Ink& ink)
+{
+    follow(owner, action, ink, [action, symbol](const QColor& color) { action->setIcon(icon(symbol, color)); }, action);
+}
+
+void setIcon(QListWidgetItem* item, const QString& symbol, QPalette::ColorRole role)
+{
+    QListWidget* list = item->listWidget();
+    Q_ASSERT(list);
+    if (!list)
+        return;
+    item->setData(symbolRole, symbol);
+    item->setData(inkRole, int(role));
+    // One show per list walks its items: no item pointer outlives a removal.
+    follow(list, list, Ink::role(QPalette::WindowText), [list](const QColor&) {
+        for (int row = 0; row < list->count(); ++row) {
+            QListWidgetItem* each = list->item(row);
+            const QString name = each->data(symbolRole).toString();
+            if (!name.isEmpty())
+                each->setIcon(icon(name, list->palette().color(QPalette::ColorRole(each->data(inkRole).toInt()))));
+        }
+    });
+}
+
+void setPixmap(QLabel* label, const QString& symbol, int size, const Ink& ink)
+{
+    follow(label, label, ink, [label, symbol, size](const QColor& color) {
+        label->setPixmap(pixmap(symbol, size, color, label->devicePixelRatioF()));
+    });
+}
 
 std::optional<QString> themeName(const QString& symbol)
 {

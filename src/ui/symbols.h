@@ -4,13 +4,22 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 QUELLIX_EXPORT_BEGIN
+
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QListWidgetItem;
+class QWidget;
+struct IslandPalette;
 
 /// The symbol names the program's views use, drawn with the desktop's icon
 /// theme (Adwaita when the theme lacks an icon), recoloured to one colour.
@@ -37,6 +46,52 @@ QIcon icon(const QString& symbol, const QColor& color);
 /// lookup of file icons, so that a file looks the same on the shelf, in the
 /// converter and in the downloads.
 QIcon fileIcon(const QString& path);
+/// Where a symbol takes its colour: a role of the palette of the widget that
+/// shows it, a role of the island's palette, or a colour that never changes
+/// (the island's closed bar is black in every appearance).
+class Ink final {
+public:
+    static Ink role(QPalette::ColorRole role, QPalette::ColorGroup group = QPalette::Active);
+    static Ink island(QColor IslandPalette::* role);
+    static Ink fixed(const QColor& color);
+    /// The accent colour of text (the chosen accent theme's, for the
+    /// appearance of the widget that shows the symbol).
+    static Ink accentText();
+
+    /// The colour now, for a symbol shown by `owner`.
+    QColor resolve(const QWidget& owner) const;
+    bool followsIsland() const { return m_island != nullptr; }
+    bool followsAccent() const { return m_accent; }
+
+private:
+    QPalette::ColorRole m_role = QPalette::WindowText;
+    QPalette::ColorGroup m_group = QPalette::Active;
+    QColor IslandPalette::* m_island = nullptr;
+    std::optional<QColor> m_fixed;
+    bool m_accent = false;
+};
+
+/// Calls `show` with the colour of `ink` now and again after every palette
+/// change of `owner` (and, for an island ink, of the island), so a symbol
+/// follows a theme switched while its window is open (and, for an accent
+/// ink, a change of the accent). One `show` per `key`:
+/// a later call for the same key replaces it. `show` runs on the main thread
+/// and is dropped with `owner`, or with `key` when the key is a QObject
+/// (`keyObject`) that is destroyed first.
+void follow(QWidget* owner, const void* key, const Ink& ink, std::function<void(const QColor&)> show,
+            QObject* keyObject = nullptr);
+
+/// The button shows the symbol, in the colour of `ink` whenever it paints.
+void setIcon(QAbstractButton* button, const QString& symbol, const Ink& ink);
+/// The action shows the symbol in the colour `ink` has in `owner`, the
+/// widget that draws the action (its menu, tool bar or line edit).
+void setIcon(QAction* action, QWidget* owner, const QString& symbol, const Ink& ink);
+/// The item, already in its list, shows the symbol in the colour `role` has
+/// in the list's palette. The list keeps the symbol in the item's data, so
+/// items may be moved or removed freely.
+void setIcon(QListWidgetItem* item, const QString& symbol, QPalette::ColorRole role = QPalette::WindowText);
+/// The label shows the symbol at `size` logical pixels for its screen.
+void setPixmap(QLabel* label, const QString& symbol, int size, const Ink& ink);
 
 } // namespace Symbols
 

@@ -13,6 +13,9 @@ namespace {
 const QString accentKey = QString::fromLatin1(SettingsKey::appearanceAccent);
 const QString customKey = QString::fromLatin1(SettingsKey::appearanceAccentCustom);
 
+/// The program's own accent (Brisko), worn by «System» where the desktop names none.
+constexpr AccentColor::Shades quellixAccent{0xD63C7A, 0xD63C7A, 0xC9326F};
+
 Theme make(const char* id, const QString& name, quint32 light, quint32 base, quint32 deep, bool darkText)
 {
     return {QString::fromLatin1(id), name, AccentColor::Shades{light, base, deep}, darkText};
@@ -52,7 +55,7 @@ const QList<Theme>& Theme::all()
 {
     static const QList<Theme> themes = {
         system(),
-        make("brisko", QStringLiteral("Brisko"), 0xD63C7A, 0xD63C7A, 0xC9326F, false),
+        make("brisko", QStringLiteral("Brisko"), quellixAccent.light, quellixAccent.base, quellixAccent.deep, false),
         make("blue", QStringLiteral("Blau"), 0x7CC0FF, 0x0A84FF, 0x0064D2, false),
         make("indigo", QStringLiteral("Indigo"), 0xA5ADFF, 0x5E6AD2, 0x4650B8, false),
         make("violet", QStringLiteral("Violett"), 0xB9A6FF, 0x7B5CFF, 0x6342E6, false),
@@ -94,7 +97,9 @@ QColor Theme::systemAccent()
 {
     if (const auto accent = DesktopSettings::shared().accentColor())
         return *accent;
-    return QGuiApplication::palette().color(QPalette::Highlight);
+    // Where the desktop names no accent, the program's own stands in, in
+    // every style of the island and in every window alike.
+    return colorFromHex(quellixAccent.base);
 }
 
 ThemeStore& ThemeStore::shared()
@@ -176,7 +181,7 @@ Theme ThemeStore::theme() const
     }
     // Without a fixed desktop accent, "system" wears the program's own colour.
     if (found.id == u"system" && m_macIsMulticolor)
-        found.shades = AccentColor::Shades{0xD63C7A, 0xD63C7A, 0xC9326F};
+        found.shades = quellixAccent;
     return found;
 }
 

@@ -56,7 +56,7 @@ struct Theme {
     /// on dark; the desktop's accent colour for a theme without shades.
     AppearanceColor accentText() const;
 
-    /// The desktop's accent colour, else the palette highlight.
+    /// The desktop's accent colour, else the program's own (Brisko's base).
     static QColor systemAccent();
 };
 

@@ -1,4 +1,5 @@
 #include "platform/freedesktop/portal_desktop_settings.h"
+#include "support/fake_portal.h"
 #include "support/patience.h"
 
 #include <QDBusConnection>
@@ -35,35 +36,9 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, PortalColor& c)
     return arg;
 }
 
-QDBusConnection portalBus()
-{
-    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(PortalColor)
-
-/// A stand-in for xdg-desktop-portal's Settings interface on the test's
-/// private session bus, answering the old Read method (value in a variant
-/// in a variant).
-class FakePortal final : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    QMap<QString, QVariant> values;
-
-public Q_SLOTS:
-    QDBusVariant Read(const QString& nameSpace, const QString& key)
-    {
-        const QString id = nameSpace + u' ' + key;
-        if (!values.contains(id)) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key"));
-            return {};
-        }
-        return QDBusVariant(QVariant::fromValue(QDBusVariant(values.value(id))));
-    }
-};
 
 /// The portal backend against a portal on a private bus, and the argv of
 /// the desktop tools it runs to switch dark mode and wallpaper.
@@ -86,8 +61,7 @@ void TstPortalSettings::initTestCase()
 {
     qDBusRegisterMetaType<PortalColor>();
     // The portal has a connection of its own, as a separate process would.
-    QDBusConnection bus = portalBus();
-    if (!bus.isConnected())
+    if (!FakePortal::bus().isConnected())
         QSKIP("no session bus");
     m_portal.values = {
         {QStringLiteral("org.freedesktop.appearance color-scheme"), QVariant::fromValue(uint(1))},
@@ -95,8 +69,7 @@ void TstPortalSettings::initTestCase()
         {QStringLiteral("org.kde.kdeglobals.General AccentColor"), QStringLiteral("61,174,233")},
         {QStringLiteral("org.gnome.desktop.interface enable-animations"), true},
     };
-    QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &m_portal, QDBusConnection::ExportAllSlots));
-    QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+    QVERIFY(m_portal.serve());
     QVERIFY(m_bin.isValid());
 }
 
@@ -110,12 +83,8 @@ void TstPortalSettings::readsAndFollowsThePortal()
 
     QSignalSpy motion(&settings, &DesktopSettings::reduceMotionChanged);
     QSignalSpy accent(&settings, &DesktopSettings::accentColorChanged);
-    const auto announce = [](const QString& ns, const QString& key, const QVariant& value) {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                         QStringLiteral("org.freedesktop.portal.Settings"),
-                                                         QStringLiteral("SettingChanged"));
-        signal << ns << key << QVariant::fromValue(QDBusVariant(value));
-        QVERIFY(portalBus().send(signal));
+    const auto announce = [this](const QString& ns, const QString& key, const QVariant& value) {
+        QVERIFY(m_portal.announce(ns, key, value));
     };
     announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
     QTRY_COMPARE_WITH_TIMEOUT(motion.count(), 1, patience);

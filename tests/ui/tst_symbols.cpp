@@ -1,9 +1,15 @@
 #include "ui/symbols.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QIcon>
 #include <QTemporaryDir>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
 
 namespace {
@@ -32,6 +38,26 @@ int inkedPixels(const QPixmap& pixmap)
     return n;
 }
 
+/// The colour of a symbol's fully inked pixels; invalid when it has none.
+QColor inkOf(const QPixmap& pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                return QColor(image.pixel(x, y));
+    return {};
+}
+
+QPalette withInk(const QColor& window, const QColor& ink)
+{
+    QPalette p = QApplication::palette();
+    p.setColor(QPalette::Window, window);
+    for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text, QPalette::PlaceholderText})
+        p.setColor(role, ink);
+    return p;
+}
+
 } // namespace
 
 /// The table from symbol names to the icon theme, and its gaps.
@@ -43,6 +69,8 @@ private Q_SLOTS:
     void unknownNameDrawsPlaceholder();
     void fileIconOfItsType_data();
     void fileIconOfItsType();
+    void shownSymbolsFollowThePalette_data();
+    void shownSymbolsFollowThePalette();
 };
 
 void TstSymbols::listsTheGaps()
@@ -124,6 +152,71 @@ void TstSymbols::fileIconOfItsType()
     const QString expected = QIcon::hasThemeIcon(own) ? own : QIcon::hasThemeIcon(family) ? family : QStringLiteral("text-x-generic");
     QCOMPARE(icon.name(), expected);
     QVERIFY(!icon.pixmap(40, 40).isNull());
+void TstSymbols::shownSymbolsFollowThePalette_data()
+{
+    QTest::addColumn<QString>("shownBy");
+    for (const char* kind : {"button", "menu action", "field action", "list row", "label", "child of a window"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+void TstSymbols::shownSymbolsFollowThePalette()
+{
+    QFETCH(QString, shownBy);
+    if (!Symbols::hasMatch(QStringLiteral("trash")))
+        QSKIP("no Adwaita icon theme installed (scripts/install-deps.sh)");
+    const QColor night(0xFD, 0xFD, 0xFC), paper(0x09, 0x0A, 0x0A);
+    QApplication::setPalette(withInk(QColor(0xF0, 0xF0, 0xEE), paper));
+    const QString symbol = QStringLiteral("trash");
+    const Symbols::Ink ink = Symbols::Ink::role(QPalette::ButtonText);
+    QWidget window;
+    std::function<QPixmap()> shown;
+    if (shownBy == u"button") {
+        auto* button = new QToolButton(&window);
+        Symbols::setIcon(button, symbol, ink);
+        shown = [button] { return button->icon().pixmap(16, 16); };
+    } else if (shownBy == u"menu action") {
+        auto* menu = new QMenu(&window);
+        QAction* action = menu->addAction(QStringLiteral("Löschen"));
+        Symbols::setIcon(action, menu, symbol, ink);
+        shown = [action] { return action->icon().pixmap(16, 16); };
+    } else if (shownBy == u"field action") {
+        auto* field = new QLineEdit(&window);
+        QAction* action = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+        Symbols::setIcon(action, field, symbol, ink);
+        shown = [action] { return action->icon().pixmap(16, 16); };
+    } else if (shownBy == u"list row") {
+        auto* list = new QListWidget(&window);
+        auto* row = new QListWidgetItem(QStringLiteral("Papierkorb"), list);
+        Symbols::setIcon(row, symbol, QPalette::ButtonText);
+        // Rows may move and go: the symbols stay with the rows.
+        delete new QListWidgetItem(QStringLiteral("weg"), list);
+        shown = [list] { return list->item(0)->icon().pixmap(16, 16); };
+    } else if (shownBy == u"label") {
+        auto* label = new QLabel(&window);
+        Symbols::setPixmap(label, symbol, 16, ink);
+        shown = [label] { return label->pixmap(); };
+    } else {
+        // Built before it has a window, as panes build their rows; then
+        // taken into a window of its own palette.
+        auto* button = new QToolButton;
+        Symbols::setIcon(button, symbol, ink);
+        shown = [button] { return button->icon().pixmap(16, 16); };
+        QWidget own;
+        own.setPalette(withInk(QColor(0x1E, 0x1F, 0x1F), night));
+        button->setParent(&own);
+        QCOMPARE(inkOf(shown()).rgb(), night.rgb());
+        button->setParent(&window);
+    }
+    QCOMPARE(inkOf(shown()).rgb(), paper.rgb());
+    // An open window: the application's palette reaches it through its
+    // window on the screen.
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    // The theme switched at run time: the application's palette changes.
+    QApplication::setPalette(withInk(QColor(0x1E, 0x1F, 0x1F), night));
+    QTRY_COMPARE(inkOf(shown()).rgb(), night.rgb());
+    QApplication::setPalette(withInk(QColor(0xF0, 0xF0, 0xEE), paper));
+    QTRY_COMPARE(inkOf(shown()).rgb(), paper.rgb());
 }
 
 QTEST_MAIN(TstSymbols)

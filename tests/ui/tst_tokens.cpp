@@ -5,6 +5,7 @@
 #include "ui/island_theme.h"
 #include "ui/motion.h"
 #include "ui/theme.h"
+#include "ui/theme_controller.h"
 #include "support/patience.h"
 
 #include <QApplication>
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void themeFromEnvironmentAndStore_data();
     void themeFromEnvironmentAndStore();
     void systemThemeFollowsDesktopAccent();
+    void systemAccentIsOneColourInEveryStyle_data();
+    void systemAccentIsOneColourInEveryStyle();
     void customColourThemeAndStoredValue();
     void assigningThemeWritesAlwaysNotifiesOnChange();
     void surface_data();
@@ -102,7 +105,7 @@ void TstTokens::palette_data()
     QTest::newRow("notch card") << "notch" << false << false << "system" << "card" << hex(0x2A2C2C, 0.55);
     QTest::newRow("notch ignores a dark desktop") << "notch" << true << false << "system" << "cardHover" << hex(0x2A2C2C, 0.85);
     QTest::newRow("notch field") << "notch" << false << false << "system" << "field" << hex(0, 0.35);
-    QTest::newRow("notch system accent") << "notch" << false << false << "system" << "accent" << hex(0xD63C7A);
+    QTest::newRow("notch system accent is the desktop's") << "notch" << false << false << "system" << "accent" << desktopAccent;
     QTest::newRow("glass light background clear") << "glass" << false << false << "system" << "background" << hex(0, 0);
     QTest::newRow("glass light hover") << "glass" << false << false << "system" << "cardHover" << hex(0, 0.14);
     QTest::newRow("glass dark hover") << "glass" << true << false << "system" << "cardHover" << hex(0xFFFFFF, 0.14);
@@ -118,7 +121,7 @@ void TstTokens::palette_data()
     QTest::newRow("notch accent text is the light shade") << "notch" << false << false << "blue" << "accentText" << hex(0x7CC0FF);
     QTest::newRow("glass dark accent text light shade") << "glass" << true << false << "blue" << "accentText" << hex(0x7CC0FF);
     QTest::newRow("glass light accent text deep shade") << "glass" << false << false << "blue" << "accentText" << hex(0x0064D2);
-    QTest::newRow("unknown id acts as system") << "notch" << false << false << "nosuch" << "accent" << hex(0xD63C7A);
+    QTest::newRow("unknown id acts as system") << "notch" << false << false << "nosuch" << "accent" << desktopAccent;
     QTest::newRow("contrast separator") << "notch" << false << true << "system" << "separator" << hex(0xFDFDFC, 0.35);
     QTest::newRow("contrast secondary") << "glass" << false << true << "system" << "secondaryText" << hex(0x090A0A, 0.9);
     QTest::newRow("contrast tertiary") << "notch" << false << true << "system" << "tertiaryText" << hex(0xFDFDFC, 0.78);
@@ -221,6 +224,45 @@ void TstTokens::themeFromEnvironmentAndStore()
     QCOMPARE(ThemeStore::shared().theme().id, expectedID);
     // Reading never writes the key.
     QCOMPARE(Defaults::standard().contains(QStringLiteral("appearance.accent")), !stored.isEmpty());
+}
+
+void TstTokens::systemAccentIsOneColourInEveryStyle_data()
+{
+    QTest::addColumn<QColor>("desktop"); // invalid: the desktop names no accent
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("no desktop accent") << QColor() << false << hex(0xD63C7A);
+    QTest::newRow("no desktop accent, dark") << QColor() << true << hex(0xD63C7A);
+    QTest::newRow("desktop accent") << hex(0x3584E4) << false << hex(0x3584E4);
+    QTest::newRow("desktop accent, dark") << hex(0x3584E4) << true << hex(0x3584E4);
+}
+
+void TstTokens::systemAccentIsOneColourInEveryStyle()
+{
+    QFETCH(QColor, desktop);
+    QFETCH(bool, dark);
+    QFETCH(QColor, expected);
+    // The windows' appearance is set first; the accent changes under it.
+    ThemeController().apply(dark ? AppTheme::night : AppTheme::paper, false);
+    ThemeStore::shared().setThemeID(QStringLiteral("blue"));
+    fakeDesktop().setAccentColor(desktop.isValid() ? std::optional<QColor>(desktop) : std::nullopt);
+    fakeDesktop().setDarkModeValue(dark);
+    ThemeStore::shared().setThemeID(QStringLiteral("system"));
+    QMap<QString, QColor> seen;
+    for (const IslandStyle style : {IslandStyle::notch, IslandStyle::glass}) {
+        IslandTheme::shared().setStyle(style);
+        const IslandPalette p = IslandTheme::shared().palette();
+        seen.insert(IslandStyles::rawValue(style) + QStringLiteral(" accent"), p.accent);
+        seen.insert(IslandStyles::rawValue(style) + QStringLiteral(" dot"), p.dot);
+    }
+    // The windows wear the same: their tint and the application palette's highlight.
+    QWidget window;
+    Themed::apply(&window);
+    seen.insert(QStringLiteral("window highlight"), window.palette().color(QPalette::Highlight));
+    seen.insert(QStringLiteral("application highlight"), QApplication::palette().color(QPalette::Highlight));
+    seen.insert(QStringLiteral("system accent"), Theme::systemAccent());
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        QVERIFY2(it.value().rgb() == expected.rgb(), qPrintable(it.key() + QStringLiteral(": ") + it.value().name()));
 }
 
 void TstTokens::systemThemeFollowsDesktopAccent()

@@ -24,14 +24,14 @@ using AgentSettingsRules::Tone;
 
 namespace {
 
-QColor toneColor(Tone tone, const QWidget* widget)
+Symbols::Ink toneInk(Tone tone)
 {
     switch (tone) {
-    case Tone::accent: return ThemeStore::shared().theme().accentText().resolve(widget->palette());
-    case Tone::caution: return Palette::caution();
+    case Tone::accent: return Symbols::Ink::accentText();
+    case Tone::caution: return Symbols::Ink::fixed(Palette::caution());
     case Tone::secondary: break;
     }
-    return widget->palette().color(QPalette::PlaceholderText);
+    return Symbols::Ink::role(QPalette::PlaceholderText);
 }
 
 } // namespace
@@ -178,7 +178,7 @@ void AgentSettings::refresh()
     const AgentStore& store = AgentStore::shared();
     const auto status = AgentSettingsRules::connection(store.hooksInstalled(), store.hooksOutdated(),
                                                        !store.sortedSessions().isEmpty());
-    m_status->setStatus(status.text, status.symbol, toneColor(status.tone, this));
+    m_status->setStatus(status.text, status.symbol, toneInk(status.tone));
     m_outdated->setVisible(store.hooksOutdated());
     m_connect->setText(AgentSettingsRules::connectTitle(store.hooksInstalled()));
     m_disconnect->setVisible(store.hooksInstalled());
@@ -195,7 +195,7 @@ void AgentSettings::refreshTools()
         const bool hasData = UsageStore::shared().present().contains(provider);
         const auto status = AgentSettingsRules::tool(found, hasData);
         StatusLabel* row = m_tools.value(provider);
-        row->setStatus(status.text, status.symbol, toneColor(status.tone, this));
+        row->setStatus(status.text, status.symbol, toneInk(status.tone));
         row->setToolTip(AIProviders::statusText(provider, found, hasData));
     }
 }

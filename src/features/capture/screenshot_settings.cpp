@@ -88,7 +88,7 @@ void ScreenshotSettings::buildCaptureRow(QFormLayout* form, CaptureMode mode, co
     auto* l = new QHBoxLayout(label);
     l->setContentsMargins(0, 0, 0, 0);
     auto* icon = new QLabel;
-    icon->setPixmap(Symbols::pixmap(symbol, 16, palette().color(QPalette::WindowText), devicePixelRatioF()));
+    Symbols::setPixmap(icon, symbol, 16, Symbols::Ink::role(QPalette::WindowText));
     l->addWidget(icon);
     l->addWidget(FormText::plain(title));
     auto* trailing = new QWidget;
@@ -244,10 +244,8 @@ void ScreenshotSettings::refresh()
     if (m_zoom->isChecked() != m_prefs.recordZoomCursor())
         m_zoom->setChecked(m_prefs.recordZoomCursor());
     const bool allowed = ScreenCapture::shared().available();
-    const QColor colour = allowed ? ThemeStore::shared().theme().accentText().resolve(palette())
-                                  : palette().color(QPalette::PlaceholderText);
-    m_status->setPixmap(Symbols::pixmap(allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"), 16,
-                                        colour, devicePixelRatioF()));
+    Symbols::setPixmap(m_status, allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"), 16,
+                       allowed ? Symbols::Ink::accentText() : Symbols::Ink::role(QPalette::PlaceholderText));
     m_status->setAccessibleName(allowed ? QStringLiteral("Erlaubt") : QStringLiteral("Nicht erlaubt"));
     m_status->setToolTip(allowed ? QStringLiteral("Erlaubt") : QStringLiteral("Nicht erlaubt: ") + ScreenCapture::unavailableText());
     m_footer->setText(QStringLiteral("«Fenster»: das gewünschte Fenster anklicken. «Ausschnitt»: einen Rahmen aufziehen, die "

@@ -108,7 +108,7 @@ QToolButton* iconButton(const QString& symbol, const QString& help, QWidget* par
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     // A pinned entry's pin is drawn in the highlight colour.
-    button->setIcon(Symbols::icon(symbol, parent->palette().color(on ? QPalette::Highlight : QPalette::ButtonText)));
+    Symbols::setIcon(button, symbol, Symbols::Ink::role(on ? QPalette::Highlight : QPalette::ButtonText));
     button->setToolTip(help);
     button->setAccessibleName(help);
     button->setCursor(Qt::ArrowCursor);
@@ -257,7 +257,7 @@ QWidget* ClipboardView::makeRow(const ClipItem& item)
     layout->setSpacing(12);
     if (item.kind == ClipItem::Kind::file) {
         auto* doc = new QLabel(row);
-        doc->setPixmap(Symbols::pixmap(QStringLiteral("doc"), 20, palette().color(QPalette::Text), devicePixelRatioF()));
+        Symbols::setPixmap(doc, QStringLiteral("doc"), 20, Symbols::Ink::role(QPalette::Text));
         doc->setFixedWidth(24);
         doc->setAlignment(Qt::AlignCenter);
         layout->addWidget(doc);

@@ -261,16 +261,15 @@ void DownloadSettings::showPlace()
     m_audio->setCurrentIndex(m_audio->findData(RawEnum::rawValue(m_prefs.downloadAudio())));
 }
 
-QPixmap DownloadSettings::foundPixmap(bool found) const
+void DownloadSettings::showFound(QLabel* label, bool found)
 {
-    return Symbols::pixmap(found ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"), 14,
-                           palette().color(found ? QPalette::Highlight : QPalette::PlaceholderText),
-                           devicePixelRatioF());
+    Symbols::setPixmap(label, found ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"), 14,
+                       Symbols::Ink::role(found ? QPalette::Highlight : QPalette::PlaceholderText));
 }
 
 void DownloadSettings::markFound(QLabel* label, bool found)
 {
-    label->setPixmap(foundPixmap(found));
+    showFound(label, found);
     label->setAccessibleName(found ? QStringLiteral("Gefunden") : QStringLiteral("Nicht gefunden"));
 }
 
@@ -279,7 +278,7 @@ void DownloadSettings::showSignIn()
     const InstagramLogin& login = InstagramLogin::shared();
     const bool signedIn = login.signedIn();
     const bool offered = login.unavailable().isEmpty();
-    m_signInMark->setPixmap(foundPixmap(signedIn));
+    showFound(m_signInMark, signedIn);
     m_signInState->setText(signedIn ? QStringLiteral("Angemeldet") : QStringLiteral("Nicht angemeldet"));
     m_signIn->setText(signedIn ? QStringLiteral("Neu anmelden…") : QStringLiteral("Bei Instagram anmelden…"));
     m_signIn->setVisible(offered);

@@ -42,7 +42,8 @@ private:
     /// The save folder (the home folder as "~"), quality and audio format.
     void showPlace();
     /// The check mark of something found, the cross of something missing.
-    QPixmap foundPixmap(bool found) const;
+    /// The found mark of a row, in the palette in force whenever it paints.
+    static void showFound(QLabel* label, bool found);
     void markFound(QLabel* label, bool found);
     /// The sign-in's state and buttons, and the fair-use rules that depend on it.
     void showSignIn();

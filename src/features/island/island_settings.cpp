@@ -149,14 +149,14 @@ void IslandSettings::buildTileList()
     m_tiles->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tiles->setItemDelegate(new TileRowDelegate(m_tiles));
     m_tiles->setAccessibleName(QStringLiteral("Kacheln"));
-    const QColor iconColor = palette().color(QPalette::WindowText);
     for (TileKind kind : m_prefs.tileOrder()) {
-        auto* item = new QListWidgetItem(Symbols::icon(kind.symbol(), iconColor), kind.title());
+        auto* item = new QListWidgetItem(kind.title());
         item->setData(kRawRole, kind.rawValue());
         item->setData(kPageRole, kind.category().label());
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
         item->setCheckState(m_prefs.tilesOn().contains(kind) ? Qt::Checked : Qt::Unchecked);
         m_tiles->addItem(item);
+        Symbols::setIcon(item, kind.symbol());
     }
     // Tall enough for every row: the pane scrolls as a whole, not the list.
     const int rowHeight = m_tiles->sizeHintForRow(0);

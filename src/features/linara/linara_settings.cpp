@@ -21,10 +21,10 @@
 
 namespace {
 
-QToolButton* iconButton(const char* symbol, const QString& title, QWidget* parent)
+QToolButton* iconButton(const char* symbol, const QString& title)
 {
     auto* b = new QToolButton;
-    b->setIcon(Symbols::icon(QString::fromLatin1(symbol), parent->palette().color(QPalette::WindowText)));
+    Symbols::setIcon(b, QString::fromLatin1(symbol), Symbols::Ink::role(QPalette::WindowText));
     b->setToolTip(title);
     b->setAccessibleName(title);
     b->setAutoRaise(true);
@@ -48,7 +48,7 @@ LinaraSettings::LinaraSettings(Prefs& prefs, WindowManager& manager, HotKeys& ke
     m_noX11 = new QWidget;
     auto* noX11 = new QHBoxLayout(m_noX11);
     auto* hand = new QLabel;
-    hand->setPixmap(Symbols::pixmap(QStringLiteral("hand.raised"), 16, palette().color(QPalette::WindowText)));
+    Symbols::setPixmap(hand, QStringLiteral("hand.raised"), 16, Symbols::Ink::role(QPalette::WindowText));
     noX11->addWidget(hand);
     noX11->addWidget(FormText::plain(QStringLiteral("Linara braucht eine X11-Sitzung.")), 1);
     layout->addWidget(m_noX11);
@@ -173,7 +173,7 @@ void LinaraSettings::refresh()
         auto* rowLayout = new QHBoxLayout(rowWidget);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->addWidget(FormText::plain(id), 1);
-        QToolButton* remove = iconButton("minus.circle", QStringLiteral("Entfernen"), this);
+        QToolButton* remove = iconButton("minus.circle", QStringLiteral("Entfernen"));
         remove->setEnabled(on);
         connect(remove, &QToolButton::clicked, this, [this, id] { removeExclusion(id); });
         rowLayout->addWidget(remove);
@@ -199,7 +199,7 @@ void LinaraSettings::refreshLayouts()
         restore->setEnabled(on);
         connect(restore, &QPushButton::clicked, this, [this, layout] { m_wm.restore(layout); });
         rowLayout->addWidget(restore);
-        QToolButton* remove = iconButton("trash", QStringLiteral("Löschen"), this);
+        QToolButton* remove = iconButton("trash", QStringLiteral("Löschen"));
         remove->setEnabled(on);
         connect(remove, &QToolButton::clicked, this, [this, layout] { m_wm.deleteLayout(layout); });
         rowLayout->addWidget(remove);

@@ -126,11 +126,13 @@ void QuickToolsSettings::rebuild()
         auto* title = new QLabel(f.title);
         title->setTextFormat(Qt::PlainText);
         row->addWidget(title, 1);
-        auto* up = new QPushButton(Symbols::icon(QStringLiteral("chevron.up"), palette().color(QPalette::ButtonText)), QString());
+        auto* up = new QPushButton;
+        Symbols::setIcon(up, QStringLiteral("chevron.up"), Symbols::Ink::role(QPalette::ButtonText));
         up->setToolTip(QStringLiteral("Nach vorne"));
         up->setAccessibleName(QStringLiteral("Nach vorne"));
         up->setEnabled(f.id != favorites.constFirst().id);
-        auto* down = new QPushButton(Symbols::icon(QStringLiteral("chevron.down"), palette().color(QPalette::ButtonText)), QString());
+        auto* down = new QPushButton;
+        Symbols::setIcon(down, QStringLiteral("chevron.down"), Symbols::Ink::role(QPalette::ButtonText));
         down->setToolTip(QStringLiteral("Nach hinten"));
         down->setAccessibleName(QStringLiteral("Nach hinten"));
         down->setEnabled(f.id != favorites.constLast().id);

@@ -325,17 +325,18 @@ void SystemMonitorSettings::rebuildNotices()
     m_errorLabel->setText(error.value_or(QString()));
     m_errorLabel->setVisible(error.has_value());
     Layouts::clear(m_noticesList);
-    const QColor tint = accentText(this);
     for (const QString& text : m_monitor.notices()) {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         auto* icon = new QLabel;
-        icon->setPixmap(Symbols::pixmap(QStringLiteral("exclamationmark.triangle"), 14, tint, devicePixelRatioF()));
+        Symbols::setPixmap(icon, QStringLiteral("exclamationmark.triangle"), 14, Symbols::Ink::accentText());
         auto* label = value(text);
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, tint);
-        label->setPalette(pal);
+        Symbols::follow(label, label, Symbols::Ink::accentText(), [label](const QColor& tint) {
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, tint);
+            label->setPalette(pal);
+        });
         line->addWidget(icon);
         line->addWidget(label, 1);
         m_noticesList->addWidget(row);

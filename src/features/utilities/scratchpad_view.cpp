@@ -48,9 +48,9 @@ ScratchpadView::ScratchpadView(Scratchpad& store, QWidget* parent) : QWidget(par
     m_picker->setAccessibleName(QStringLiteral("Notiz"));
     m_picker->setMinimumWidth(200);
     row->addWidget(m_picker);
-    const QColor ink = palette().color(QPalette::ButtonText);
+    const Symbols::Ink ink = Symbols::Ink::role(QPalette::ButtonText);
     m_add = new QToolButton(this);
-    m_add->setIcon(Symbols::icon(QStringLiteral("plus"), ink));
+    Symbols::setIcon(m_add, QStringLiteral("plus"), ink);
     m_add->setAccessibleName(QStringLiteral("Neue Notiz"));
     m_add->setToolTip(QStringLiteral("Neue Notiz"));
     row->addWidget(m_add);
@@ -60,7 +60,7 @@ ScratchpadView::ScratchpadView(Scratchpad& store, QWidget* parent) : QWidget(par
     m_export = new QPushButton(QStringLiteral("Exportieren…"), this);
     row->addWidget(m_export);
     m_delete = new QToolButton(this);
-    m_delete->setIcon(Symbols::icon(QStringLiteral("trash"), ink));
+    Symbols::setIcon(m_delete, QStringLiteral("trash"), ink);
     m_delete->setAccessibleName(QStringLiteral("Löschen…"));
     m_delete->setToolTip(QStringLiteral("Löschen…"));
     row->addWidget(m_delete);

@@ -52,10 +52,10 @@ QWidget* valueRow(const QString& label, const QString& value)
     return row;
 }
 
-QLabel* symbolLabel(const QString& symbol, const QColor& color)
+QLabel* symbolLabel(const QString& symbol, const Symbols::Ink& ink)
 {
     auto* l = new QLabel;
-    l->setPixmap(Symbols::icon(symbol, color).pixmap(14, 14));
+    Symbols::setPixmap(l, symbol, 14, ink);
     return l;
 }
 
@@ -109,12 +109,13 @@ QHBoxLayout* AgentPanelView::buildToolbar()
     toolbar->addWidget(m_sessionsButton);
     toolbar->addWidget(m_historyButton);
     toolbar->addStretch(1);
-    m_clearEnded = new QPushButton(Symbols::icon(QStringLiteral("xmark.bin"), palette().color(QPalette::ButtonText)),
-                                   QStringLiteral("Beendete entfernen"));
+    m_clearEnded = new QPushButton(QStringLiteral("Beendete entfernen"));
+    Symbols::setIcon(m_clearEnded, QStringLiteral("xmark.bin"), Symbols::Ink::role(QPalette::ButtonText));
     m_clearEnded->setObjectName(QStringLiteral("clearEnded"));
     m_clearEnded->setFocusPolicy(Qt::TabFocus);
-    m_clearHistory = new QPushButton(Symbols::icon(QStringLiteral("trash"), Palette::danger()),
-                                     QStringLiteral("Verlauf löschen"));
+    m_clearHistory = new QPushButton(QStringLiteral("Verlauf löschen"));
+    // Red in both appearances, as every destructive symbol.
+    Symbols::setIcon(m_clearHistory, QStringLiteral("trash"), Symbols::Ink::fixed(Palette::danger()));
     m_clearHistory->setObjectName(QStringLiteral("clearHistory"));
     m_clearHistory->setFocusPolicy(Qt::TabFocus);
     toolbar->addWidget(m_clearEnded);
@@ -388,8 +389,7 @@ void AgentPanelView::addStepsSection(QVBoxLayout* column, const AgentSession& s)
     for (auto it = s.steps.crbegin(); it != s.steps.crend(); ++it) {
         auto* row = new QHBoxLayout;
         const bool failed = it->kind == AgentStep::Kind::failed;
-        const QColor color = failed ? danger : palette().color(QPalette::WindowText);
-        row->addWidget(symbolLabel(it->symbol(), color));
+        row->addWidget(symbolLabel(it->symbol(), failed ? Symbols::Ink::fixed(danger) : Symbols::Ink::role(QPalette::WindowText)));
         QLabel* label = PanelParts::label(PlainText::visible(it->label), Style::body);
         label->setObjectName(QStringLiteral("step"));
         label->setWordWrap(true);
@@ -424,7 +424,7 @@ QPushButton* AgentPanelView::fileButton(const FileChange& f)
     button->setFocusPolicy(Qt::TabFocus);
     auto* line = new QHBoxLayout(button);
     line->setContentsMargins(4, 2, 4, 2);
-    line->addWidget(symbolLabel(QStringLiteral("doc.text"), palette().color(QPalette::WindowText)));
+    line->addWidget(symbolLabel(QStringLiteral("doc.text"), Symbols::Ink::role(QPalette::WindowText)));
     QLabel* name = PanelParts::label(PlainText::visible(f.fileName()), Style::body);
     name->setObjectName(QStringLiteral("fileName"));
     line->addWidget(name, 1);
@@ -462,7 +462,7 @@ void AgentPanelView::rebuildHistory()
         column->addWidget(prompt);
         auto* facts = new QHBoxLayout;
         facts->setSpacing(12);
-        const QColor secondary = palette().color(QPalette::PlaceholderText);
+        const Symbols::Ink secondary = Symbols::Ink::role(QPalette::PlaceholderText);
         auto fact = [&](const QString& symbol, const QString& text) {
             auto* pair = new QHBoxLayout;
             pair->setSpacing(3);

@@ -44,7 +44,7 @@ QWidget* placeholder(const QString& title, const QString& symbol, const QString&
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
     auto* icon = new QLabel;
-    icon->setPixmap(Symbols::icon(symbol, box->palette().color(QPalette::PlaceholderText)).pixmap(32, 32));
+    Symbols::setPixmap(icon, symbol, 32, Symbols::Ink::role(QPalette::PlaceholderText));
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     QLabel* head = label(title, Style::headline);

@@ -76,7 +76,8 @@ AppGridView::AppGridView(QList<AppEntry> apps, NowPlaying& music, std::function<
     top->addWidget(m_search);
     m_playing = new QPushButton;
     ContentStyle::buttonOnBlack(m_playing);
-    m_playing->setIcon(Symbols::icon(QStringLiteral("music.note"), IslandPalette::notch().primaryText));
+    // The grid lies on black in every appearance: its symbols stay white.
+    Symbols::setIcon(m_playing, QStringLiteral("music.note"), Symbols::Ink::fixed(IslandPalette::notch().primaryText));
     m_playing->setAutoDefault(false);
     // Tab from the search field reaches it; the grid takes no focus.
     m_playing->setFocusPolicy(Qt::TabFocus);

@@ -219,7 +219,7 @@ QWidget* ImageEditorView::buildEmptyPage()
     auto* e = new QVBoxLayout(empty);
     e->addStretch(1);
     auto* icon = new QLabel;
-    icon->setPixmap(Symbols::pixmap(QStringLiteral("photo"), 40, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    Symbols::setPixmap(icon, QStringLiteral("photo"), 40, Symbols::Ink::role(QPalette::PlaceholderText));
     e->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = FormText::weighted(QStringLiteral("Bild bearbeiten"), QFont::DemiBold, 1.3);
     title->setAlignment(Qt::AlignHCenter);

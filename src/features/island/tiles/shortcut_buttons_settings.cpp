@@ -49,13 +49,13 @@ void ShortcutButtonsSettings::rebuild()
     for (const ShortcutButton& button : buttons) {
         auto* row = new QHBoxLayout;
         auto* icon = new QLabel;
-        icon->setPixmap(Symbols::icon(button.symbol, palette().color(QPalette::WindowText)).pixmap(16, 16));
+        Symbols::setPixmap(icon, button.symbol, 16, Symbols::Ink::role(QPalette::WindowText));
         row->addWidget(icon);
         row->addWidget(FormText::plain(button.name), 1);
         auto* remove = new QToolButton;
         remove->setObjectName(QStringLiteral("remove:") + button.id.toString(QUuid::WithoutBraces));
         remove->setAutoRaise(true);
-        remove->setIcon(Symbols::icon(QStringLiteral("minus.circle"), palette().color(QPalette::WindowText)));
+        Symbols::setIcon(remove, QStringLiteral("minus.circle"), Symbols::Ink::role(QPalette::WindowText));
         remove->setToolTip(QStringLiteral("Entfernen"));
         remove->setAccessibleName(QStringLiteral("Entfernen"));
         const QUuid id = button.id;

@@ -58,7 +58,7 @@ void ShortcutsTile::refresh()
         auto* b = new QToolButton;
         b->setObjectName(QStringLiteral("shortcut:") + button.id.toString(QUuid::WithoutBraces));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setIcon(Symbols::icon(button.symbol, p.primaryText));
+        Symbols::setIcon(b, button.symbol, Symbols::Ink::island(&IslandPalette::primaryText));
         b->setIconSize(QSize(12, 12));
         b->setFont(ContentStyle::weighted(TypeStyle::islandCaption(), QFont::Medium));
         // A long name ends with "…": the icon, the gap beside it and the

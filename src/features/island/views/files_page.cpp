@@ -217,8 +217,8 @@ void FilesPage::refreshClips()
             auto* pin = new QPushButton(rowWidget);
             pin->setObjectName(QStringLiteral("pin"));
             pin->setFlat(true);
-            pin->setIcon(Symbols::icon(clip.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
-                                       ContentStyle::color(clip.pinned ? Role::accentText : Role::tertiary)));
+            Symbols::setIcon(pin, clip.pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"),
+                             Symbols::Ink::island(clip.pinned ? &IslandPalette::accentText : &IslandPalette::tertiaryText));
             pin->setToolTip(clip.pinned ? QStringLiteral("Lösen") : QStringLiteral("Anheften"));
             pin->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
             ControlAction::onClick(pin, [this, id] {

@@ -172,21 +172,23 @@ void TileArrange::hideTile()
 QMenu* TileArrange::makeMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    const QColor ink = menu->palette().color(QPalette::Text);
-    QAction* left = menu->addAction(Symbols::icon(QStringLiteral("arrow.left"), ink), QStringLiteral("Nach links"),
-                                    this, [this] { step(-1); });
+    const Symbols::Ink ink = Symbols::Ink::role(QPalette::Text);
+    const auto symbol = [menu, &ink](QAction* action, const QString& name) {
+        Symbols::setIcon(action, menu, name, ink);
+        return action;
+    };
+    QAction* left = symbol(menu->addAction(QStringLiteral("Nach links"), this, [this] { step(-1); }), QStringLiteral("arrow.left"));
     left->setEnabled(TileArrangeRules::canStepLeft(m_tile, m_shown));
-    QAction* right = menu->addAction(Symbols::icon(QStringLiteral("arrow.right"), ink), QStringLiteral("Nach rechts"),
-                                     this, [this] { step(+1); });
+    QAction* right = symbol(menu->addAction(QStringLiteral("Nach rechts"), this, [this] { step(+1); }), QStringLiteral("arrow.right"));
     right->setEnabled(TileArrangeRules::canStepRight(m_tile, m_shown));
     if (!TileKind::alwaysWide().contains(m_tile))
-        menu->addAction(Symbols::icon(TileArrangeRules::widthSymbol(wide()), ink), TileArrangeRules::widthLabel(wide()),
-                        this, [this] { m_prefs.toggleWide(m_tile); });
+        symbol(menu->addAction(TileArrangeRules::widthLabel(wide()), this, [this] { m_prefs.toggleWide(m_tile); }),
+               TileArrangeRules::widthSymbol(wide()));
     menu->addSeparator();
-    menu->addAction(Symbols::icon(QStringLiteral("square.grid.2x2"), ink), TileArrangeRules::arrangeTitle(m_model.arranging()),
-                    this, [this] { m_model.setArranging(!m_model.arranging()); });
-    menu->addAction(Symbols::icon(QStringLiteral("eye.slash"), ink), QStringLiteral("Ausblenden"), this,
-                    [this] { hideTile(); });
+    symbol(menu->addAction(TileArrangeRules::arrangeTitle(m_model.arranging()), this,
+                           [this] { m_model.setArranging(!m_model.arranging()); }),
+           QStringLiteral("square.grid.2x2"));
+    symbol(menu->addAction(QStringLiteral("Ausblenden"), this, [this] { hideTile(); }), QStringLiteral("eye.slash"));
     return menu;
 }
 

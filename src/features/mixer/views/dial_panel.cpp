@@ -38,7 +38,7 @@ QToolButton* symbolButton(const QString& symbol, QWidget* parent)
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setIconSize(QSize(14, 14));
-    b->setIcon(Symbols::icon(symbol, islandPalette().primaryText));
+    Symbols::setIcon(b, symbol, Symbols::Ink::island(&IslandPalette::primaryText));
     b->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 1px; }"
                                     "QToolButton::menu-indicator { image: none; width: 0; }"));
     return b;
@@ -106,13 +106,13 @@ public:
         m_updating = false;
         m_figure->setText(DialKnobMath::levelText(level));
         const bool favourite = m_app.appId && m_prefs.mixerMemory().favorites.contains(*m_app.appId);
-        m_star->setIcon(Symbols::icon(favourite ? QStringLiteral("star.fill") : QStringLiteral("star"),
-                                      islandPalette().primaryText));
+        Symbols::setIcon(m_star, favourite ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                         Symbols::Ink::island(&IslandPalette::primaryText));
         m_star->setAccessibleName(favourite ? QStringLiteral("Favorit entfernen") : QStringLiteral("Als Favorit merken"));
         m_star->setToolTip(m_star->accessibleName());
         const bool routed = m_mixer.output(m_app).has_value();
-        m_output->setIcon(Symbols::icon(routed ? QStringLiteral("hifispeaker.fill") : QStringLiteral("hifispeaker"),
-                                        routed ? islandPalette().accentText : islandPalette().primaryText));
+        Symbols::setIcon(m_output, routed ? QStringLiteral("hifispeaker.fill") : QStringLiteral("hifispeaker"),
+                         Symbols::Ink::island(routed ? &IslandPalette::accentText : &IslandPalette::primaryText));
         m_output->setProperty("routed", routed);
     }
 

@@ -237,8 +237,8 @@ void QuickToolsView::submit()
 
 QWidget* QuickToolsView::row(const QString& symbol, const QString& text, bool bordered, std::function<void()> action)
 {
-    auto* button = new QPushButton(Symbols::icon(symbol, palette().color(QPalette::ButtonText)),
-                                   PlainText::withoutMnemonics(text));
+    auto* button = new QPushButton(PlainText::withoutMnemonics(text));
+    Symbols::setIcon(button, symbol, Symbols::Ink::role(QPalette::ButtonText));
     button->setFlat(!bordered);
     button->setStyleSheet(QStringLiteral("text-align: left; padding: 4px 8px;"));
     button->setAutoDefault(false);
@@ -401,7 +401,7 @@ void QuickToolsView::rebuildRing()
     const QSize area = QuickToolsController::size(Mode::radial) - QSize(40, 40 + 12 + 40);
     auto* centre = new QLabel(m_content);
     centre->setObjectName(QStringLiteral("radialCentre"));
-    centre->setPixmap(Symbols::pixmap(QStringLiteral("circle.grid.3x3"), 34, palette().color(QPalette::PlaceholderText)));
+    Symbols::setPixmap(centre, QStringLiteral("circle.grid.3x3"), 34, Symbols::Ink::role(QPalette::PlaceholderText));
     centre->adjustSize();
     centre->move(area.width() / 2 - centre->width() / 2, area.height() / 2 - centre->height() / 2);
     const QList<FavoriteToolAction> favorites = m_store.favorites().mid(0, ringSlots);

@@ -124,7 +124,7 @@ QWidget* EventsCard::row(const CalendarService::Event& event)
     texts->addWidget(time);
     line->addLayout(texts, 1);
     if (event.meeting && opensLink(event.meeting->url) && m_openUrl) {
-        auto* join = ContentStyle::symbolButton(QStringLiteral("video.fill"), islandPalette().accentText,
+        auto* join = ContentStyle::symbolButton(QStringLiteral("video.fill"), Symbols::Ink::island(&IslandPalette::accentText),
                                               QStringLiteral("Beitreten"), 14, row);
         join->setObjectName(QStringLiteral("join"));
         const QUrl url = event.meeting->url;

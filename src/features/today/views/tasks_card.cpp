@@ -113,7 +113,6 @@ void TasksCard::rebuild(bool force)
 
 QWidget* TasksCard::row(const TaskItem& task)
 {
-    const IslandPalette p = islandPalette();
     auto* row = new QWidget(m_list);
     row->setObjectName(QStringLiteral("task"));
     row->setProperty("taskID", task.id.toString(QUuid::WithoutBraces));
@@ -130,7 +129,7 @@ QWidget* TasksCard::row(const TaskItem& task)
 
     const bool done = task.isDone();
     auto* check = ContentStyle::symbolButton(done ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                                           done ? p.accentText : p.secondaryText,
+                                           Symbols::Ink::island(done ? &IslandPalette::accentText : &IslandPalette::secondaryText),
                                            done ? QStringLiteral("Als offen markieren") : QStringLiteral("Erledigt"), 14, row);
     check->setObjectName(QStringLiteral("doneButton"));
     const TaskItem copy = task;
@@ -153,7 +152,7 @@ QWidget* TasksCard::row(const TaskItem& task)
     }
     const bool reminding = task.remindAt.has_value();
     auto* bell = ContentStyle::symbolButton(reminding ? QStringLiteral("bell.fill") : QStringLiteral("bell"),
-                                          reminding ? p.warm : p.tertiaryText, reminderHelp(task, m_store.timeZone()), 12, row);
+                                          Symbols::Ink::island(reminding ? &IslandPalette::warm : &IslandPalette::tertiaryText), reminderHelp(task, m_store.timeZone()), 12, row);
     bell->setObjectName(QStringLiteral("bell"));
     bell->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(bell);

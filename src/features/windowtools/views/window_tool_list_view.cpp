@@ -71,7 +71,7 @@ QHBoxLayout* WindowToolListView::buildHeader()
     m_search->installEventFilter(this);
     m_thisScreen = new QCheckBox(QStringLiteral("Dieser Bildschirm"));
     m_refresh = new QToolButton;
-    m_refresh->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise"), palette().color(QPalette::WindowText)));
+    Symbols::setIcon(m_refresh, QStringLiteral("arrow.clockwise"), Symbols::Ink::role(QPalette::WindowText));
     m_refresh->setToolTip(QStringLiteral("Aktualisieren"));
     m_refresh->setAccessibleName(QStringLiteral("Aktualisieren"));
     header->addWidget(m_search, 1);

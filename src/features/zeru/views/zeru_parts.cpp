@@ -172,9 +172,10 @@ QWidget* zeruThumbnail(const QList<QUrl>& files, QWidget* parent)
                                : kind == ZeruEngine::Kind::audio ? QStringLiteral("music.note")
                                : kind == ZeruEngine::Kind::pdf   ? QStringLiteral("doc.text")
                                                                  : QStringLiteral("doc");
-        picture = Symbols::pixmap(symbol, 40, ContentStyle::color(ContentStyle::Role::secondary), frame->devicePixelRatioF());
+        Symbols::setPixmap(icon, symbol, 40, Symbols::Ink::island(&IslandPalette::secondaryText));
+    } else {
+        icon->setPixmap(picture);
     }
-    icon->setPixmap(picture);
     icon->setFixedSize(56, 56);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon, 0, Qt::AlignHCenter);

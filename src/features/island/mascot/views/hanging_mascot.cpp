@@ -335,10 +335,10 @@ void HangingMascot::mouseReleaseEvent(QMouseEvent* event)
 QMenu* HangingMascot::makeMenu()
 {
     auto* menu = new QMenu;
-    const QColor ink = palette().color(QPalette::WindowText);
     auto add = [&](const char* symbol, const QString& text, std::function<void()> action,
                    Qt::ConnectionType type = Qt::AutoConnection) {
-        QAction* a = menu->addAction(Symbols::icon(QLatin1String(symbol), ink), text);
+        QAction* a = menu->addAction(text);
+        Symbols::setIcon(a, menu, QLatin1String(symbol), Symbols::Ink::role(QPalette::WindowText));
         connect(a, &QAction::triggered, this, [action = std::move(action)] { action(); }, type);
     };
     add("arrow.uturn.backward", QStringLiteral("Position zurücksetzen"), [this] {
