@@ -103,25 +103,22 @@ void ClipboardAccess::clearSelection()
         QGuiApplication::clipboard()->clear(QClipboard::Selection);
 }
 
-ClipboardRead ClipboardAccess::readToolkit()
+QString ClipboardAccess::toolkitText()
+{
+    const QMimeData* current = toolkitData(QClipboard::Clipboard);
+    // hasText() asks for the list of formats, text() for the text alone.
+    return current && current->hasText() ? current->text() : QString();
+}
+
+ClipboardRead ClipboardAccess::readToolkitText()
 {
     ClipboardRead read;
-    QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
-    const QMimeData* current = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!current)
+    const QString text = toolkitText();
+    if (text.isEmpty())
         return read;
     // The toolkit's object changes with the next owner: callers keep a copy.
     auto copy = std::make_shared<QMimeData>();
-    for (const QString& format : current->formats()) {
-        const QByteArray bytes = current->data(format);
-        if (!bytes.isEmpty())
-            copy->setData(format, bytes);
-    }
-    // The toolkit offers a picture of its own as an image, not as bytes.
-    if (current->hasImage() && !copy->hasImage())
-        copy->setImageData(current->imageData());
-    if (copy->formats().isEmpty() && !copy->hasImage())
-        return read;
+    copy->setText(text);
     read.status = ClipboardRead::Status::read;
     read.data = std::move(copy);
     return read;
@@ -139,9 +136,9 @@ void DirectClipboardAccess::write(QMimeData* data, QObject*, Written done)
         done(clipboard != nullptr);
 }
 
-void DirectClipboardAccess::read(QObject*, Reader done)
+void DirectClipboardAccess::readText(QObject*, Reader done)
 {
-    const ClipboardRead read = readToolkit();
+    const ClipboardRead read = readToolkitText();
     if (done)
         done(read);
 }

@@ -68,7 +68,12 @@ public:
     bool islandOpen() const override { return IslandModel::shared().isOpen(); }
     void closeIsland() override { IslandController::shared().close(); }
     bool islandModuleOn() const override { return Prefs::shared().modules().contains(Module::island); }
-    void shelve(const QString& path, bool copied) override { ScreenshotShelf::shared().show(path, copied); }
+    void shelve(const QString& path, bool copied) override
+    {
+        using Copy = ScreenshotShelf::Copy;
+        ScreenshotShelf::shared().show(
+            path, !copied ? Copy::failed : ClipboardAccess::shared().confirmsWrites() ? Copy::copied : Copy::unconfirmed);
+    }
     void copyImage(const QImage& image, std::function<void(bool)> done) override
     {
         ClipboardAccess::shared().writeImage(image, nullptr, std::move(done));

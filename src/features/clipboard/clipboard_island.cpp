@@ -1,6 +1,7 @@
 #include "features/clipboard/clipboard_island.h"
 
 #include "features/clipboard/clipboard_history.h"
+#include "platform/clipboard_watch.h"
 
 namespace {
 
@@ -33,6 +34,12 @@ QList<IslandClipboard::Clip> ClipboardIsland::clips(const QString& query) const
         out.append({item.id.toString(QUuid::WithoutBraces), clipKind(item.kind),
                     item.kind == ClipItem::Kind::image ? item.text : item.rowText(), item.pinned});
     return out;
+}
+
+QString ClipboardIsland::notice() const
+{
+    const ClipboardWatch& watch = m_history().watch();
+    return watch.available() ? QString() : watch.notice();
 }
 
 void ClipboardIsland::copy(const QString& id)

@@ -192,6 +192,9 @@ public:
     };
     /// The visible items for a search text, pinned first.
     virtual QList<Clip> clips(const QString& query) const = 0;
+    /// Why the history sees nothing of what other programs copy in this
+    /// session (the German sentence); empty where it watches the clipboard.
+    virtual QString notice() const = 0;
     virtual void copy(const QString& id) = 0;
     virtual void togglePin(const QString& id) = 0;
     /// The card's "Alle": the clipboard window.

@@ -17,7 +17,7 @@ LinkActions::LinkActions(Prefs& prefs, ClipboardWatch& watch, OpenPane openPane,
 
 void LinkActions::cleanClipboard()
 {
-    ClipboardAccess::shared().read(this, [this](const ClipboardRead& read) {
+    ClipboardAccess::shared().readText(this, [this](const ClipboardRead& read) {
         // Nothing to clean in an empty clipboard, nothing in one we may not read.
         if (read.status != ClipboardRead::Status::read) {
             Toasts::show(Toast(QStringLiteral("link"), read.notice(), true), 6);

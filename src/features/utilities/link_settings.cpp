@@ -74,7 +74,7 @@ LinkSettings::LinkSettings(Prefs& prefs, ClipboardWatch& watch, QWidget* parent)
     connect(&m_prefs, &Prefs::modulesChanged, this, &LinkSettings::follow);
     connect(m_input, &QPlainTextEdit::textChanged, this, &LinkSettings::follow);
     connect(m_paste, &QPushButton::clicked, this, [this] {
-        ClipboardAccess::shared().read(this, [this](const ClipboardRead& read) {
+        ClipboardAccess::shared().readText(this, [this](const ClipboardRead& read) {
             if (read.text().isEmpty()) {
                 setMessage(read.status == ClipboardRead::Status::refused ? read.notice()
                                                                          : QStringLiteral("Die Zwischenablage enthält keinen Text."));

@@ -82,6 +82,7 @@ public:
     // What the content views read.
     std::optional<IslandReminders::Reminder> due;
     QList<IslandClipboard::Clip> clips;
+    QString clipboardNotice;
     QMap<QString, QString> shortcuts;
     QList<QUrl> shelf;
     WingRules::Progress progress;
@@ -280,6 +281,7 @@ private:
                     out << c;
             return out;
         }
+        QString notice() const override { return w.clipboardNotice; }
         void copy(const QString& id) override { w.count(QStringLiteral("copy:") + id); }
         void togglePin(const QString& id) override { w.count(QStringLiteral("pin:") + id); }
         void openWindow() override { w.count(QStringLiteral("clipboardWindow")); }

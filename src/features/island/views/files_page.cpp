@@ -142,6 +142,7 @@ FilesPage::FilesPage(IslandParts& parts, Prefs& prefs,
         c->addLayout(header);
         m_query = new QLineEdit(content);
         m_query->setPlaceholderText(QStringLiteral("Suchen"));
+        m_query->setAccessibleName(QStringLiteral("Zwischenablage durchsuchen"));
         m_query->setFont(TypeStyle::islandCaption());
         m_query->setFrame(false);
         m_query->setTextMargins(8, 4, 8, 4);
@@ -185,8 +186,9 @@ void FilesPage::refreshClips()
     const QString query = m_query->text();
     const QList<IslandClipboard::Clip> clips = m_parts.clipboard.clips(query);
     if (clips.isEmpty()) {
-        auto* empty = ContentStyle::text(IslandContent::clipboardEmptyText(query), TypeStyle::islandCaption(), Role::secondary);
+        auto* empty = ContentStyle::text(IslandContent::clipboardEmptyText(query, m_parts.clipboard.notice()), TypeStyle::islandCaption(), Role::secondary);
         empty->setObjectName(QStringLiteral("clipsEmpty"));
+        empty->setWordWrap(true);
         m_rows->addWidget(empty);
         return;
     }
