@@ -50,6 +50,15 @@ void ClipboardAccess::writeImage(const QImage& image, QObject* context, Written 
     write(data, context, std::move(done));
 }
 
+void ClipboardAccess::writeImage(const QImage& image, const QByteArray& png, QObject* context, Written done)
+{
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    if (!png.isEmpty())
+        data->setData(QStringLiteral("image/png"), png);
+    write(data, context, std::move(done));
+}
+
 ClipboardAccess::Written ClipboardAccess::sayIfRefused()
 {
     return [](bool copied) {

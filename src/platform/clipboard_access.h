@@ -52,6 +52,9 @@ public:
     virtual void write(QMimeData* data, QObject* context, Written done) = 0;
     void writeText(const QString& text, QObject* context, Written done);
     void writeImage(const QImage& image, QObject* context, Written done);
+    /// The picture with the PNG file's own bytes: where the clipboard is
+    /// served as PNG, a reader gets exactly the saved file.
+    void writeImage(const QImage& image, const QByteArray& png, QObject* context, Written done);
     /// Reads the clipboard's text, taking the keyboard for it where the
     /// desktop wants that. Only text is asked of the owner: a picture or a
     /// file list on the clipboard is never transferred for it.

@@ -65,6 +65,8 @@ bool readable(int fd, int ms)
 /// UTF-8, anything else as the first format given.
 std::pair<QString, QByteArray> offered(const QMimeData& data)
 {
+    if (const QByteArray png = data.data(QStringLiteral("image/png")); !png.isEmpty())
+        return {QStringLiteral("image/png"), png};
     if (data.hasImage()) {
         const QImage image = qvariant_cast<QImage>(data.imageData());
         QByteArray png;
