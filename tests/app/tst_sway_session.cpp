@@ -49,7 +49,12 @@ constexpr int screenHeight = 800;
 
 QString tool(const char* name)
 {
-    return QStandardPaths::findExecutable(QLatin1String(name));
+    const QString found = QStandardPaths::findExecutable(QLatin1String(name));
+    if (!found.isEmpty())
+        return found;
+    // The desktop's services (its portals) live outside the PATH.
+    const QString libexec = QStringLiteral("/usr/libexec/") + QLatin1String(name);
+    return QFileInfo(libexec).isExecutable() ? libexec : QString();
 }
 
 } // namespace
@@ -64,6 +69,7 @@ class TstSwaySession final : public QObject {
     QProcess m_pointer;
     QProcess m_portal;
     QProcess m_portalBackend;
+    QProcess m_pipewire;
     QProcessEnvironment m_wayland;
     QStringList m_asSway; // sway refuses to run as root: it runs as nobody then
     QString m_ipc;
@@ -402,6 +408,8 @@ private Q_SLOTS:
         session.insert(QStringLiteral("DISPLAY"), display);
         session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
         session.insert(QStringLiteral("SWAYSOCK"), m_ipc);
+        // What the clipboard's watch saw, for a failure's report.
+        session.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.clipboard.wayland.debug=true"));
         // The bar's tray, as swaybar offers one: the program's menu is
         // reached over the bus.
         QDBusConnection bus = QDBusConnection::sessionBus();
@@ -444,7 +452,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_pointer.closeWriteChannel();
-        X11Tools::endAll({&m_pointer, &m_terminal, &m_app, &m_portal, &m_portalBackend, &m_sway});
+        X11Tools::endAll({&m_pointer, &m_terminal, &m_app, &m_portal, &m_portalBackend, &m_pipewire, &m_sway});
     }
 
     void islandHangsAtTheTopCentreAboveTheTerminal()
@@ -808,12 +816,15 @@ private Q_SLOTS:
         const QString text = QStringLiteral("Notiz aus dem Terminal 4711");
         client(tool("wl-copy"), {text});
         QVERIFY2(X11Tools::waitFor([&] { return pasted() == text; }, patience), qPrintable(pasted()));
-        QVERIFY2(clickTrayEntry(QStringLiteral("Zwischenablage…")), "no tray entry «Zwischenablage…»");
+        action(QStringLiteral("clipboard"));
         QStringList names;
         QVERIFY2(X11Tools::waitFor([&] {
-            names = AtSpi::names(QStringLiteral("Quellix"));
+            names.clear();
+            for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Zwischenablage")))
+                names << n.name;
             return names.contains(text);
-        }, patience), qPrintable(names.join(QStringLiteral(" | "))));
+        }, patience), qPrintable(names.join(QStringLiteral(" | ")) + QStringLiteral(" windows: ")
+                                 + X11Tools::windowsNamed(QStringLiteral("Zwischenablage")).join(u',')));
         QVERIFY(!names.contains(QStringLiteral("Noch nichts kopiert")));
         sway({QStringLiteral("[title=\"^Zwischenablage$\"]"), QStringLiteral("kill")});
         QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
@@ -829,6 +840,14 @@ private Q_SLOTS:
         }
         QProcessEnvironment env = m_wayland;
         env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
+        // The backend speaks to PipeWire for its screen casts, and will not
+        // start without one.
+        if (tool("pipewire").isEmpty())
+            QSKIP("needs pipewire (scripts/install-deps.sh)");
+        m_pipewire.setProcessEnvironment(env);
+        m_pipewire.start(tool("pipewire"), QStringList());
+        QVERIFY(m_pipewire.waitForStarted());
+        QVERIFY(X11Tools::waitFor([] { return QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/pipewire-0"); }, patience));
         m_portalBackend.setProcessEnvironment(env);
         m_portalBackend.setProcessChannelMode(QProcess::ForwardedChannels);
         m_portalBackend.start(tool("xdg-desktop-portal-wlr"), {QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("ERROR")});
@@ -889,7 +908,7 @@ private Q_SLOTS:
         // sway lets clipboard programs at its clipboard: never refused.
         QCOMPARE(inClipboard, 20);
         // The next tests find the session without a screenshot portal.
-        X11Tools::endAll({&m_portal, &m_portalBackend});
+        X11Tools::endAll({&m_portal, &m_portalBackend, &m_pipewire});
     }
 
     void laterLadenAsksForTextAndTheCompositorKeepsAnswering()
@@ -910,7 +929,8 @@ private Q_SLOTS:
             return version.contains(QStringLiteral("sway"));
         };
         QVERIFY(answers());
-        QVERIFY2(clickTrayEntry(QStringLiteral("Seite «Laden» öffnen")), "no tray entry «Seite «Laden» öffnen»");
+        QVERIFY2(X11Tools::waitFor([&] { return answers() && clickTrayEntry(QStringLiteral("Seite «Laden» öffnen")); }, patience),
+                 "no tray entry «Seite «Laden» öffnen»");
         const QString paste = QStringLiteral("Link aus der Zwischenablage einfügen");
         QVERIFY2(X11Tools::waitFor([&] {
             return answers() && !AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), paste).extents.isEmpty();

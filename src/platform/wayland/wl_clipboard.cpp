@@ -343,8 +343,31 @@ QString WlClipboardWatch::refusedText()
 
 void WlClipboardWatch::start()
 {
-    if (m_pid > 0 || !m_available)
+    if (m_pid > 0 || m_probing || !m_available)
         return;
+    // wl-paste tells at once of a clipboard that holds something when it
+    // begins to watch, and nothing of an empty one. That first line is what
+    // was there before us: only whether it holds anything counts.
+    m_probing = true;
+    const WlClipboard::Tools tools = m_tools;
+    auto future = QtConcurrent::run(&Run::waiters(), [tools] {
+        return WlClipboard::paste(tools, {QStringLiteral("--list-types")}, 64 * 1024, answerMs).status == 0;
+    });
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const bool held = watcher->result();
+        if (!std::exchange(m_probing, false))
+            return; // stopped meanwhile
+        m_hasContent = held;
+        m_first = held;
+        watchNow();
+    });
+    watcher->setFuture(future);
+}
+
+void WlClipboardWatch::watchNow()
+{
     const QString echo = Run::which(QStringLiteral("echo"));
     const std::optional<Run::Child> child =
         Run::spawn(m_tools.paste, {QStringLiteral("--watch"), echo.isEmpty() ? QStringLiteral("echo") : echo, QStringLiteral("x")},
@@ -356,13 +379,13 @@ void WlClipboardWatch::start()
     }
     m_pid = child->pid;
     m_out = child->out;
-    m_first = true;
     m_notifier = new QSocketNotifier(m_out, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { lines(); });
 }
 
 void WlClipboardWatch::stop()
 {
+    m_probing = false;
     if (m_pid <= 0)
         return;
     delete m_notifier;
@@ -444,6 +467,7 @@ void WlClipboardWatch::readNow()
             readNow();
             return;
         }
+        qCDebug(lcWlClipboard) << "the clipboard changed:" << int(offer.kind) << offer.formats << (first ? "(held before)" : "");
         if (first)
             return;
         // Our own copy, still served by our wl-copy, is never reported.

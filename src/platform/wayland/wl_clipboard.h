@@ -126,6 +126,7 @@ public:
     static QString refusedText();
 
 private:
+    void watchNow();
     void lines();
     void readNow();
 
@@ -137,7 +138,8 @@ private:
     int m_out = -1;
     QSocketNotifier* m_notifier = nullptr;
     QByteArray m_pending;
-    bool m_first = true;
+    bool m_first = false;
+    bool m_probing = false;
     bool m_reading = false;
     bool m_again = false;
     std::atomic<bool> m_hasContent{false};
