@@ -882,17 +882,22 @@ private Q_SLOTS:
             }, 30000), qPrintable(QStringLiteral("shot %1 saved nothing").arg(shot)));
             // The card, for this file: what it says of the copy.
             QString title;
-            QVERIFY2(X11Tools::waitFor([&] {
+            QStringList said;
+            const bool carded = X11Tools::waitFor([&] {
                 bool named = false;
                 title.clear();
+                said.clear();
                 for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"))) {
+                    said << n.name;
                     if (titles.contains(n.name))
                         title = n.name;
                     const QString shown = QString(n.name).remove(u'…');
                     named = named || (shown.contains(QRegularExpression(QStringLiteral("\\d{4}"))) && file.startsWith(shown));
                 }
                 return named && !title.isEmpty();
-            }, patience), qPrintable(QStringLiteral("shot %1: the island says %2").arg(shot).arg(islandSays(QString()).join(u'|'))));
+            }, patience);
+            if (!carded)
+                QFAIL(qPrintable(QStringLiteral("shot %1: the island says %2").arg(shot).arg(said.join(u'|'))));
             QFile saved(folder.filePath(file));
             QVERIFY(saved.open(QIODevice::ReadOnly));
             const QByteArray bytes = saved.readAll();

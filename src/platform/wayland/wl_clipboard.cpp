@@ -193,13 +193,17 @@ void WlClipboardAccess::next()
     std::shared_ptr<QMimeData> data(m_jobs.front().data.release());
     const WlClipboard::Tools tools = m_tools;
     // The copy, its encoding and its reading back all wait on children.
-    auto future = QtConcurrent::run(&Run::waiters(), [tools, data]() -> std::shared_ptr<Server> {
+    auto future = QtConcurrent::run(&Run::waiters(), [tools, data, lock = m_offerLock, offering = m_offering]() -> std::shared_ptr<Server> {
         const auto [type, bytes] = offered(*data);
         if (type.isEmpty())
             return {};
+        {
+            QMutexLocker locked(lock.get());
+            *offering = Offer{type, bytes};
+        }
         int input = -1;
         const std::optional<Run::Child> child =
-            Run::spawn(tools.copy, {QStringLiteral("--foreground"), QStringLiteral("--type"), type}, std::nullopt, false, nullptr, &input);
+            Run::spawn(tools.copy, {QStringLiteral("--foreground"), QStringLiteral("--type=") + type}, std::nullopt, false, nullptr, &input);
         if (!child)
             return {};
         auto server = std::make_shared<Server>();
@@ -220,7 +224,7 @@ void WlClipboardAccess::next()
         const qint64 deadline = nowMs() + confirmLimitMs;
         while (nowMs() < deadline) {
             const WlClipboard::Pasted back =
-                WlClipboard::paste(tools, {QStringLiteral("--no-newline"), QStringLiteral("--type"), type}, bytes.size() + 1,
+                WlClipboard::paste(tools, {QStringLiteral("--no-newline"), QStringLiteral("--type=") + type}, bytes.size() + 1,
                                    int(std::max<qint64>(1, deadline - nowMs())));
             if (back.status == 0 && !back.truncated && back.bytes == bytes)
                 return server;
@@ -238,6 +242,10 @@ void WlClipboardAccess::next()
         const std::shared_ptr<Server> server = watcher->result();
         if (server)
             served(server);
+        {
+            QMutexLocker locked(m_offerLock.get());
+            m_offering->reset();
+        }
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         m_writing = false;
@@ -277,12 +285,15 @@ void WlClipboardAccess::ended(Server* server)
     }
 }
 
-std::optional<QByteArray> WlClipboardAccess::serving(const QString& type) const
+bool WlClipboardAccess::serves(const QString& type, const QByteArray& bytes) const
 {
+    {
+        QMutexLocker locked(m_offerLock.get());
+        if (*m_offering && (*m_offering)->type == type && (*m_offering)->bytes == bytes)
+            return true;
+    }
     // The newest live server is the clipboard's owner, if any of ours is.
-    if (m_servers.empty() || m_servers.back()->type != type)
-        return std::nullopt;
-    return m_servers.back()->bytes;
+    return !m_servers.empty() && m_servers.back()->type == type && m_servers.back()->bytes == bytes;
 }
 
 void WlClipboardAccess::readText(QObject* context, Reader done)
@@ -293,7 +304,7 @@ void WlClipboardAccess::readText(QObject* context, Reader done)
     auto future = QtConcurrent::run(&Run::waiters(), [tools] {
         // Text alone: a picture or a file list is never asked for, so the
         // owner serves nothing it did not have to.
-        return WlClipboard::paste(tools, {QStringLiteral("--no-newline"), QStringLiteral("--type"), QStringLiteral("text")},
+        return WlClipboard::paste(tools, {QStringLiteral("--no-newline"), QStringLiteral("--type=text")},
                                   ClipboardFormats::maxTextBytes, readLimitMs);
     });
     auto* watcher = new QFutureWatcher<WlClipboard::Pasted>(this);
@@ -449,8 +460,9 @@ void WlClipboardWatch::readNow()
             return offer;
         }
         return ClipboardWatch::readOffer(formats, [&](const QString& format, qint64 cap, bool truncate) -> std::optional<QByteArray> {
+            // One argument: a type the owner named is never taken for an option.
             const WlClipboard::Pasted bytes =
-                WlClipboard::paste(tools, {QStringLiteral("--no-newline"), QStringLiteral("--type"), format}, cap, answerMs);
+                WlClipboard::paste(tools, {QStringLiteral("--no-newline"), QStringLiteral("--type=") + format}, cap, answerMs);
             if (bytes.status != 0 || (bytes.truncated && !truncate))
                 return std::nullopt;
             return bytes.bytes;
@@ -471,10 +483,7 @@ void WlClipboardWatch::readNow()
         if (first)
             return;
         // Our own copy, still served by our wl-copy, is never reported.
-        const auto mine = [&](const QString& type, const QByteArray& bytes) {
-            const std::optional<QByteArray> served = m_access.serving(type);
-            return served && *served == bytes;
-        };
+        const auto mine = [&](const QString& type, const QByteArray& bytes) { return m_access.serves(type, bytes); };
         if ((offer.kind == ClipboardOffer::Kind::image && mine(offer.imageFormat, offer.image))
             || (offer.kind == ClipboardOffer::Kind::text && mine(QStringLiteral("text/plain;charset=utf-8"), offer.text.toUtf8())))
             return;

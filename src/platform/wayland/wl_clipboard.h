@@ -6,6 +6,7 @@
 #include "platform/clipboard_watch.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QPointer>
 #include <QString>
 
@@ -71,9 +72,9 @@ public:
     bool atOnce() const override { return false; }
     bool confirmsWrites() const override { return true; }
 
-    /// What our copy that the clipboard still holds offers, as served;
-    /// nothing once another program copied.
-    std::optional<QByteArray> serving(const QString& type) const;
+    /// The clipboard holds our copy of these bytes in this type (being made,
+    /// or still served: not once another program copied).
+    bool serves(const QString& type, const QByteArray& bytes) const;
 
     /// How long a copy may take to be read back, and one read.
     static constexpr int confirmLimitMs = 3000;
@@ -101,6 +102,15 @@ private:
     std::deque<Job> m_jobs;
     bool m_writing = false;
     std::deque<std::shared_ptr<Server>> m_servers;
+    /// The copy being made (its type and bytes), from the moment wl-copy
+    /// offers it until it is confirmed or given up: the watch hears of it
+    /// before the write's answer comes.
+    struct Offer {
+        QString type;
+        QByteArray bytes;
+    };
+    std::shared_ptr<QMutex> m_offerLock = std::make_shared<QMutex>();
+    std::shared_ptr<std::optional<Offer>> m_offering = std::make_shared<std::optional<Offer>>();
 };
 
 /// The clipboard history's watch through `wl-paste --watch`: a long-running
