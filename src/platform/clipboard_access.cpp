@@ -67,6 +67,11 @@ ClipboardAccess::Written ClipboardAccess::sayIfRefused()
     };
 }
 
+QString ClipboardAccess::copiedText(const QString& what)
+{
+    return what + (shared().confirmsWrites() ? QStringLiteral(" kopiert") : QStringLiteral(" vielleicht nicht kopiert"));
+}
+
 QString ClipboardAccess::refusedWriteText()
 {
     return QStringLiteral("Nicht kopiert: Der Desktop lässt Quellix gerade nicht in die Zwischenablage schreiben.");

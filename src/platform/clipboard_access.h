@@ -87,6 +87,9 @@ public:
 
     /// For writes whose caller says nothing itself: a toast when refused.
     static Written sayIfRefused();
+    /// "<what> kopiert" for a done write; where the desktop could not be
+    /// asked back, "<what> vielleicht nicht kopiert".
+    static QString copiedText(const QString& what);
     /// The sentences for a refused write, a refused and an empty read.
     static QString refusedWriteText();
     static QString refusedReadText();

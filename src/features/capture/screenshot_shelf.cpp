@@ -231,7 +231,7 @@ void ScreenshotShelf::copy()
             m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true), 6);
             return;
         }
-        m_env.toast(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Bildschirmfoto kopiert")), 4);
+        m_env.toast(Toast(QStringLiteral("doc.on.doc"), ClipboardAccess::copiedText(QStringLiteral("Bildschirmfoto"))), 4);
         if (m_latest == path)
             dismiss();
     });

@@ -42,10 +42,14 @@ QString ClipboardIsland::notice() const
     return watch.available() ? QString() : watch.notice();
 }
 
-void ClipboardIsland::copy(const QString& id)
+void ClipboardIsland::copy(const QString& id, std::function<void(bool copied)> done)
 {
-    if (const ClipItem* item = m_history().list().find(QUuid::fromString(id)))
-        m_history().copy(ClipItem(*item));
+    if (const ClipItem* item = m_history().list().find(QUuid::fromString(id))) {
+        m_history().copy(ClipItem(*item), [done = std::move(done)](ClipboardHistory::CopyResult result) {
+            if (done)
+                done(result != ClipboardHistory::CopyResult::refused);
+        });
+    }
 }
 
 void ClipboardIsland::togglePin(const QString& id)

@@ -42,7 +42,7 @@ void LinkActions::cleanClipboard(const QMimeData* current)
         return;
     }
     m_watch.write(cleanedCopy(*cleaned, current), [](bool copied) {
-        Toasts::show(copied ? Toast(QStringLiteral("link"), QStringLiteral("Bereinigter Link kopiert"), false)
+        Toasts::show(copied ? Toast(QStringLiteral("link"), ClipboardAccess::copiedText(QStringLiteral("Bereinigter Link")), false)
                             : Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true),
                      copied ? 4 : 6);
     });

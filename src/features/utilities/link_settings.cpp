@@ -98,8 +98,9 @@ LinkSettings::LinkSettings(Prefs& prefs, ClipboardWatch& watch, QWidget* parent)
             if (!copied)
                 setMessage(ClipboardAccess::refusedWriteText());
             else
-                setMessage(unchanged ? QStringLiteral("Link kopiert; keine entfernbaren Tracking-Parameter.")
-                                     : QStringLiteral("Bereinigter Link kopiert."));
+                setMessage(unchanged ? QString(ClipboardAccess::copiedText(QStringLiteral("Link"))
+                                               + QStringLiteral("; keine entfernbaren Tracking-Parameter."))
+                                     : QString(ClipboardAccess::copiedText(QStringLiteral("Bereinigter Link")) + u'.'));
         });
     });
     follow();

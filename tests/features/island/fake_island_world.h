@@ -282,7 +282,11 @@ private:
             return out;
         }
         QString notice() const override { return w.clipboardNotice; }
-        void copy(const QString& id) override { w.count(QStringLiteral("copy:") + id); }
+        void copy(const QString& id, std::function<void(bool)> done) override
+        {
+            w.count(QStringLiteral("copy:") + id);
+            done(!w.flag("clipboardRefuses"));
+        }
         void togglePin(const QString& id) override { w.count(QStringLiteral("pin:") + id); }
         void openWindow() override { w.count(QStringLiteral("clipboardWindow")); }
     };
