@@ -157,6 +157,13 @@ void DirectClipboardAccess::readText(QObject*, Reader done)
         done(read);
 }
 
+bool DirectClipboardAccess::confirmsWrites() const
+{
+    const bool xwayland = QGuiApplication::platformName() == QLatin1String("xcb")
+        && (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    return !xwayland;
+}
+
 void DirectClipboardAccess::clear()
 {
     if (QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr)

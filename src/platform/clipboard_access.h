@@ -116,7 +116,9 @@ public:
     void peekText(QObject* context, Reader done) override { readText(context, std::move(done)); }
     void clear() override;
     bool atOnce() const override { return true; }
-    bool confirmsWrites() const override { return true; }
+    /// In an X11 session the X server's clipboard is the one others read;
+    /// under XWayland the compositor takes it over unseen by us.
+    bool confirmsWrites() const override;
 };
 
 QUELLIX_EXPORT_END
