@@ -379,9 +379,13 @@ void WlClipboardWatch::start()
 
 void WlClipboardWatch::watchNow()
 {
-    const QString echo = Run::which(QStringLiteral("echo"));
+    // wl-paste hands the command the new copy on its standard input: the
+    // command must read all of it, or the copying program may die of the
+    // closed pipe as it writes (and its copy with it). wc reads it all and
+    // prints one line.
+    const QString count = Run::which(QStringLiteral("wc"));
     const std::optional<Run::Child> child =
-        Run::spawn(m_tools.paste, {QStringLiteral("--watch"), echo.isEmpty() ? QStringLiteral("echo") : echo, QStringLiteral("x")},
+        Run::spawn(m_tools.paste, {QStringLiteral("--watch"), count.isEmpty() ? QStringLiteral("wc") : count, QStringLiteral("-c")},
                    std::nullopt, false);
     if (!child) {
         m_available = false;

@@ -113,8 +113,8 @@ private:
     std::shared_ptr<std::optional<Offer>> m_offering = std::make_shared<std::optional<Offer>>();
 };
 
-/// The clipboard history's watch through `wl-paste --watch`: a long-running
-/// child that prints a line at each new selection; each change is then read
+/// The clipboard history's watch through `wl-paste --watch wc -c`: a
+/// long-running child that prints a line at each new selection; each change is then read
 /// (its formats, and the one the history records) on a worker thread. Our
 /// own copies are known by what our wl-copy still serves.
 class WlClipboardWatch final : public ClipboardWatch {
