@@ -57,9 +57,10 @@ set(CPACK_DEBIAN_QUELLIX_PACKAGE_DEPENDS
 # the sounds (paplay or canberra-gtk-play with the freedesktop theme), ffmpeg
 # for cameras and downloads, espeak-ng for spoken answers, rtkit for the
 # priority of a recording's threads on busy cores, Qt's Wayland platform
-# for a Wayland session without XWayland. scripts/install-deps.sh installs
-# the same.
-set(recommends "hicolor-icon-theme, adwaita-icon-theme, pulseaudio-utils | gnome-session-canberra, sound-theme-freedesktop, ffmpeg, espeak-ng, rtkit, qt6-wayland")
+# for a Wayland session without XWayland, wl-clipboard for the clipboard of
+# a compositor that offers clipboard programs its own (sway, KDE).
+# scripts/install-deps.sh installs the same.
+set(recommends "hicolor-icon-theme, adwaita-icon-theme, pulseaudio-utils | gnome-session-canberra, sound-theme-freedesktop, ffmpeg, espeak-ng, rtkit, qt6-wayland, wl-clipboard")
 if(TARGET quellix_signin)
   string(APPEND recommends ", quellix-signin (= ${PROJECT_VERSION})")
 endif()

@@ -35,9 +35,9 @@ run_packages=(
   # What the optional features run where it is installed: icons, the sounds
   # (paplay, which plays through pipewire-pulse as well), cameras and
   # downloads, spoken answers, a recording's thread priorities, a Wayland
-  # session without XWayland.
+  # session without XWayland, the clipboard of sway and KDE (wl-clipboard).
   hicolor-icon-theme adwaita-icon-theme pulseaudio-utils sound-theme-freedesktop
-  ffmpeg espeak-ng rtkit qt6-wayland
+  ffmpeg espeak-ng rtkit qt6-wayland wl-clipboard
 )
 
 test_packages=(
@@ -58,7 +58,7 @@ test_packages=(
   tracker
   weston xwayland libweston-10-dev
   sway swaybg xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
-  grim wtype foot wl-clipboard
+  grim wtype foot
   # --- The tests' private sound server (scripts/sound-server.sh: a PipeWire and WirePlumber of its own; pactl, paplay and pacat talk to it) ---
   pulseaudio-utils
   pipewire pipewire-bin wireplumber

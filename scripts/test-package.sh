@@ -51,7 +51,7 @@ grep -q "libqt6widgets6" <<<"$depends" || { echo "no dependency on the Qt librar
 if grep -Eq "webengine|libqt6quick" <<<"$depends"; then
   echo "the web engine is a dependency: $depends"; status=1
 fi
-for tool in sound-theme-freedesktop ffmpeg espeak-ng rtkit qt6-wayland speech-dispatcher plocate kdeconnect; do
+for tool in sound-theme-freedesktop ffmpeg espeak-ng rtkit qt6-wayland wl-clipboard speech-dispatcher plocate kdeconnect; do
   grep -q "$tool" <<<"$info" || { echo "not declared: $tool"; status=1; }
 done
 # Debian's yt-dlp is too old for most sites: the program asks for the user's own.

@@ -11,6 +11,7 @@
 #include "features/today/quick_timer.h"
 #include "features/today/today_store.h"
 #include "features/voice/rules/intent_rules.h"
+#include "platform/clipboard_access.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -231,14 +232,15 @@ QString IntentService::TakeScreenshot(const QString& mode, QString& path)
     const QDBusMessage call = message();
     ScreenCapture::shared().capture(*chosen, [call](const ScreenCapture::Outcome& outcome) {
         using R = IntentRules::ScreenshotResult;
-        const R result = outcome.result == ScreenCapture::Result::saved        ? (outcome.copied ? R::saved : R::savedNotCopied)
+        const R copied = ClipboardAccess::shared().confirmsWrites() ? R::saved : R::savedUnconfirmed;
+        const R result = outcome.result == ScreenCapture::Result::saved        ? (outcome.copied ? copied : R::savedNotCopied)
                          : outcome.result == ScreenCapture::Result::cancelled  ? R::cancelled
                          : outcome.result == ScreenCapture::Result::notAllowed ? R::notAllowed
                                                                                : R::failed;
         // Cancelled, refused or failed: nothing was saved, and the caller's
         // exit status says so.
         QDBusConnection::sessionBus().send(
-            result == R::saved || result == R::savedNotCopied ? call.createReply(QVariantList{IntentRules::screenshotDialog(result), outcome.path})
+            result == R::saved || result == R::savedUnconfirmed || result == R::savedNotCopied ? call.createReply(QVariantList{IntentRules::screenshotDialog(result), outcome.path})
                                : call.createErrorReply(QLatin1String(IntentRules::failedName), IntentRules::screenshotDialog(result)));
     });
     path.clear();

@@ -175,7 +175,7 @@ Children& Children::shared()
 namespace Run {
 
 std::optional<Child> spawn(const QString& path, const QStringList& arguments,
-                           const std::optional<QStringList>& environment, bool keepErrors, int* error)
+                           const std::optional<QStringList>& environment, bool keepErrors, int* error, int* input)
 {
     const QByteArray file = QFile::encodeName(path);
     std::vector<QByteArray> storage;
@@ -211,12 +211,27 @@ std::optional<Child> spawn(const QString& path, const QStringList& arguments,
         ::close(outFds[1]);
         return std::nullopt;
     }
+    int inFds[2] = {-1, -1};
+    if (input && ::pipe2(inFds, O_CLOEXEC) != 0) {
+        if (error)
+            *error = errno;
+        ::close(outFds[0]);
+        ::close(outFds[1]);
+        if (keepErrors) {
+            ::close(errFds[0]);
+            ::close(errFds[1]);
+        }
+        return std::nullopt;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (input)
+        posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outFds[1], 1);
     if (keepErrors)
         posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
@@ -244,14 +259,20 @@ std::optional<Child> spawn(const QString& path, const QStringList& arguments,
     ::close(outFds[1]);
     if (keepErrors)
         ::close(errFds[1]);
+    if (input)
+        ::close(inFds[0]);
     if (spawned != 0) {
         if (error)
             *error = spawned;
         ::close(outFds[0]);
         if (keepErrors)
             ::close(errFds[0]);
+        if (input)
+            ::close(inFds[1]);
         return std::nullopt;
     }
+    if (input)
+        *input = inFds[1];
     return Child{pid, outFds[0], errFds[0]};
 }
 

@@ -86,9 +86,12 @@ struct Child {
 /// Starts the program with standard input /dev/null and no descriptor of
 /// ours beyond the pipes. `environment` ("NAME=value" entries) replaces ours
 /// when given; standard error goes to /dev/null unless `keepErrors`.
-/// Nothing when it could not be started (`error` gets the errno).
+/// Nothing when it could not be started (`error` gets the errno). With
+/// `input`, standard input is a pipe whose writing end (close-on-exec) it
+/// gets: the caller writes and closes it.
 std::optional<Child> spawn(const QString& path, const QStringList& arguments,
-                           const std::optional<QStringList>& environment, bool keepErrors, int* error = nullptr);
+                           const std::optional<QStringList>& environment, bool keepErrors, int* error = nullptr,
+                           int* input = nullptr);
 
 /// A waitpid status as Result::status counts it (128 + signal when killed).
 int exitStatus(int waitStatus);

@@ -50,12 +50,26 @@ void ClipboardAccess::writeImage(const QImage& image, QObject* context, Written 
     write(data, context, std::move(done));
 }
 
+void ClipboardAccess::writeImage(const QImage& image, const QByteArray& png, QObject* context, Written done)
+{
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    if (!png.isEmpty())
+        data->setData(QStringLiteral("image/png"), png);
+    write(data, context, std::move(done));
+}
+
 ClipboardAccess::Written ClipboardAccess::sayIfRefused()
 {
     return [](bool copied) {
         if (!copied)
             Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), refusedWriteText(), true), 6);
     };
+}
+
+QString ClipboardAccess::copiedText(const QString& what)
+{
+    return what + (shared().confirmsWrites() ? QStringLiteral(" kopiert") : QStringLiteral(" vielleicht nicht kopiert"));
 }
 
 QString ClipboardAccess::refusedWriteText()
@@ -103,25 +117,22 @@ void ClipboardAccess::clearSelection()
         QGuiApplication::clipboard()->clear(QClipboard::Selection);
 }
 
-ClipboardRead ClipboardAccess::readToolkit()
+QString ClipboardAccess::toolkitText()
+{
+    const QMimeData* current = toolkitData(QClipboard::Clipboard);
+    // hasText() asks for the list of formats, text() for the text alone.
+    return current && current->hasText() ? current->text() : QString();
+}
+
+ClipboardRead ClipboardAccess::readToolkitText()
 {
     ClipboardRead read;
-    QClipboard* clipboard = qGuiApp ? QGuiApplication::clipboard() : nullptr;
-    const QMimeData* current = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
-    if (!current)
+    const QString text = toolkitText();
+    if (text.isEmpty())
         return read;
     // The toolkit's object changes with the next owner: callers keep a copy.
     auto copy = std::make_shared<QMimeData>();
-    for (const QString& format : current->formats()) {
-        const QByteArray bytes = current->data(format);
-        if (!bytes.isEmpty())
-            copy->setData(format, bytes);
-    }
-    // The toolkit offers a picture of its own as an image, not as bytes.
-    if (current->hasImage() && !copy->hasImage())
-        copy->setImageData(current->imageData());
-    if (copy->formats().isEmpty() && !copy->hasImage())
-        return read;
+    copy->setText(text);
     read.status = ClipboardRead::Status::read;
     read.data = std::move(copy);
     return read;
@@ -139,11 +150,18 @@ void DirectClipboardAccess::write(QMimeData* data, QObject*, Written done)
         done(clipboard != nullptr);
 }
 
-void DirectClipboardAccess::read(QObject*, Reader done)
+void DirectClipboardAccess::readText(QObject*, Reader done)
 {
-    const ClipboardRead read = readToolkit();
+    const ClipboardRead read = readToolkitText();
     if (done)
         done(read);
+}
+
+bool DirectClipboardAccess::confirmsWrites() const
+{
+    const bool xwayland = QGuiApplication::platformName() == QLatin1String("xcb")
+        && (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+    return !xwayland;
 }
 
 void DirectClipboardAccess::clear()

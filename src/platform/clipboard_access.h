@@ -52,17 +52,25 @@ public:
     virtual void write(QMimeData* data, QObject* context, Written done) = 0;
     void writeText(const QString& text, QObject* context, Written done);
     void writeImage(const QImage& image, QObject* context, Written done);
-    /// Reads the clipboard, taking the keyboard for it where the desktop
-    /// wants that.
-    virtual void read(QObject* context, Reader done) = 0;
-    /// What can be read without taking the keyboard: for the reads the user
-    /// did not ask for (a field filled in advance). Refused where a read
-    /// would need the keyboard.
-    virtual ClipboardRead peek() = 0;
+    /// The picture with the PNG file's own bytes: where the clipboard is
+    /// served as PNG, a reader gets exactly the saved file.
+    void writeImage(const QImage& image, const QByteArray& png, QObject* context, Written done);
+    /// Reads the clipboard's text, taking the keyboard for it where the
+    /// desktop wants that. Only text is asked of the owner: a picture or a
+    /// file list on the clipboard is never transferred for it.
+    virtual void readText(QObject* context, Reader done) = 0;
+    /// The text as far as it can be read without taking the keyboard: for
+    /// the reads the user did not ask for (a field filled in advance).
+    /// Refused where a read would need the keyboard.
+    virtual void peekText(QObject* context, Reader done) = 0;
     /// Empties the clipboard (ours only: another owner's stays).
     virtual void clear() = 0;
     /// Reads and writes happen now, without taking the keyboard first.
     virtual bool atOnce() const = 0;
+    /// A write reported as done was seen on the clipboard as others see it.
+    /// Where it was not (the compositor's side cannot be asked), a done
+    /// write may still be missing there: "vielleicht nicht kopiert".
+    virtual bool confirmsWrites() const = 0;
 
     /// For the synthetic paste, which runs only in X11 sessions, where
     /// writes happen at once: the toolkit's clipboard (or primary
@@ -73,9 +81,15 @@ public:
     static bool supportsSelection();
     static void writeSelection(QMimeData* data);
     static void clearSelection();
+    /// The toolkit's clipboard text as it is (X11 sessions): only the text
+    /// is asked of the owner.
+    static QString toolkitText();
 
     /// For writes whose caller says nothing itself: a toast when refused.
     static Written sayIfRefused();
+    /// "<what> kopiert" for a done write; where the desktop could not be
+    /// asked back, "<what> vielleicht nicht kopiert".
+    static QString copiedText(const QString& what);
     /// The sentences for a refused write, a refused and an empty read.
     static QString refusedWriteText();
     static QString refusedReadText();
@@ -87,8 +101,8 @@ Q_SIGNALS:
 
 protected:
     ClipboardAccess();
-    /// A copy of what the toolkit's clipboard holds now.
-    static ClipboardRead readToolkit();
+    /// A copy of the text the toolkit's clipboard holds now.
+    static ClipboardRead readToolkitText();
 };
 
 /// The toolkit's clipboard at once: X11 sessions, and the offscreen
@@ -98,10 +112,13 @@ class DirectClipboardAccess final : public ClipboardAccess {
 public:
     DirectClipboardAccess() = default;
     void write(QMimeData* data, QObject* context, Written done) override;
-    void read(QObject* context, Reader done) override;
-    ClipboardRead peek() override { return readToolkit(); }
+    void readText(QObject* context, Reader done) override;
+    void peekText(QObject* context, Reader done) override { readText(context, std::move(done)); }
     void clear() override;
     bool atOnce() const override { return true; }
+    /// In an X11 session the X server's clipboard is the one others read;
+    /// under XWayland the compositor takes it over unseen by us.
+    bool confirmsWrites() const override;
 };
 
 QUELLIX_EXPORT_END

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -49,6 +51,13 @@ public:
     /// Why this session lets no program watch the clipboard (the German
     /// notice); empty where create() can watch it.
     static QString sessionNotice();
+
+    /// The bytes of one format, at most `cap` of them (more: nothing, unless
+    /// `truncate`), or nothing when the owner refuses or does not answer.
+    using Fetch = std::function<std::optional<QByteArray>(const QString& format, qint64 cap, bool truncate)>;
+    /// What the history records of an owner offering `formats`: the one
+    /// format it keeps is fetched alone (a marked copy: none at all).
+    static ClipboardOffer readOffer(const QStringList& formats, const Fetch& fetch);
 
     /// Changes are reported at all.
     virtual bool available() const = 0;

@@ -311,7 +311,8 @@ private Q_SLOTS:
                                                                                         "(Besprechung mit dem Team Nord).mov"));
         QTest::newRow("colour picker")
             << QStringLiteral("Die Farbpipette braucht eine X11-Sitzung oder die Farbauswahl des Desktop-Portals");
-        QTest::newRow("clipboard") << QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung.");
+        QTest::newRow("clipboard") << QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung oder einen Desktop, der die Zwischenablage "
+                                                "beobachten lässt (etwa sway oder KDE).");
         HotKeySession::Facts gnome;
         gnome.desktop = HotKeySession::Desktop::gnome;
         gnome.wayland = true;

@@ -20,7 +20,9 @@
 #include <QColor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusConnectionInterface>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -47,7 +49,12 @@ constexpr int screenHeight = 800;
 
 QString tool(const char* name)
 {
-    return QStandardPaths::findExecutable(QLatin1String(name));
+    const QString found = QStandardPaths::findExecutable(QLatin1String(name));
+    if (!found.isEmpty())
+        return found;
+    // The desktop's services (its portals) live outside the PATH.
+    const QString libexec = QStringLiteral("/usr/libexec/") + QLatin1String(name);
+    return QFileInfo(libexec).isExecutable() ? libexec : QString();
 }
 
 } // namespace
@@ -60,6 +67,9 @@ class TstSwaySession final : public QObject {
     QProcess m_app;
     QProcess m_terminal;
     QProcess m_pointer;
+    QProcess m_portal;
+    QProcess m_portalBackend;
+    QProcess m_pipewire;
     QProcessEnvironment m_wayland;
     QStringList m_asSway; // sway refuses to run as root: it runs as nobody then
     QString m_ipc;
@@ -217,6 +227,33 @@ class TstSwaySession final : public QObject {
     /// What a native program reads from the clipboard now (wl-paste).
     QString pasted() { return client(tool("wl-paste"), {QStringLiteral("--no-newline")}); }
 
+    /// The clipboard's bytes in one type, as a native program pastes them.
+    QByteArray pastedBytes(const QString& type)
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_wayland);
+        p.start(tool("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"), type});
+        if (!p.waitForFinished(patience)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+    }
+
+    QString pictures() const { return path("Bilder"); }
+
+    /// Starts the program anew (it reads the desktop's services at start).
+    void restartApp()
+    {
+        m_app.terminate();
+        QVERIFY(m_app.waitForFinished(patience));
+        QVERIFY(X11Tools::waitFor([this] { return island().isEmpty(); }, patience));
+        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
+        QVERIFY(m_app.waitForStarted());
+        QVERIFY(X11Tools::waitFor([this] { return !island().isEmpty(); }, patience));
+    }
+
     /// Clicks the entry `label` of the program's tray menu as a host does
     /// that shows the exported menu (the program keeps it built).
     bool clickTrayEntry(const QString& label)
@@ -352,8 +389,12 @@ private Q_SLOTS:
             // the agent's cards; the screenshots and the edge dial for what
             // this session lacks.
             // The links and downloads for the clipboard's roads.
+            // The clipboard's history, for what native programs copy.
             setUpUser(suite, {QStringLiteral("island"), QStringLiteral("today"), QStringLiteral("agent"), QStringLiteral("assistant"),
-                              QStringLiteral("screenshots"), QStringLiteral("dial"), QStringLiteral("links"), QStringLiteral("downloads")});
+                              QStringLiteral("screenshots"), QStringLiteral("dial"), QStringLiteral("links"), QStringLiteral("downloads"),
+                              QStringLiteral("clipboard")});
+            QVERIFY(QDir().mkpath(pictures()));
+            suite.set(QStringLiteral("downloads.folder"), pictures());
             onlyTiles(suite, {QStringLiteral("quickNote")});
             for (const char* flag : {"modules.assistantMigrated", "modules.screenshotsMigrated", "modules.downloadsMigrated"})
                 suite.set(QString::fromLatin1(flag), true);
@@ -367,6 +408,8 @@ private Q_SLOTS:
         session.insert(QStringLiteral("DISPLAY"), display);
         session.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
         session.insert(QStringLiteral("SWAYSOCK"), m_ipc);
+        // What the clipboard's watch saw, for a failure's report.
+        session.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ch.tarnwick.quellix.clipboard.wayland.debug=true"));
         // The bar's tray, as swaybar offers one: the program's menu is
         // reached over the bus.
         QDBusConnection bus = QDBusConnection::sessionBus();
@@ -409,7 +452,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_pointer.closeWriteChannel();
-        X11Tools::endAll({&m_pointer, &m_terminal, &m_app, &m_sway});
+        X11Tools::endAll({&m_pointer, &m_terminal, &m_app, &m_portal, &m_portalBackend, &m_pipewire, &m_sway});
     }
 
     void islandHangsAtTheTopCentreAboveTheTerminal()
@@ -760,6 +803,149 @@ private Q_SLOTS:
         QVERIFY2(X11Tools::waitFor(pasteTakes, patience),
                  qPrintable(fieldText(field()) + QStringLiteral("; the island says: ") + islandSays(QString()).join(QStringLiteral(" | "))));
         // A click away closes the island; the terminal has the keyboard.
+        click({screenWidth / 2, screenHeight - 50}, false);
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+    }
+
+    void theHistorySeesWhatANativeProgramCopies()
+    {
+        // The terminal's user copies; the clipboard window lists it. The
+        // window opens only after the copy: the history saw it by itself.
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        const QString text = QStringLiteral("Notiz aus dem Terminal 4711");
+        client(tool("wl-copy"), {text});
+        QVERIFY2(X11Tools::waitFor([&] { return pasted() == text; }, patience), qPrintable(pasted()));
+        action(QStringLiteral("clipboard"));
+        QStringList names;
+        QVERIFY2(X11Tools::waitFor([&] {
+            names.clear();
+            for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Zwischenablage")))
+                names << n.name;
+            return names.contains(text);
+        }, patience), qPrintable(names.join(QStringLiteral(" | ")) + QStringLiteral(" windows: ")
+                                 + X11Tools::windowsNamed(QStringLiteral("Zwischenablage")).join(u',')));
+        QVERIFY(!names.contains(QStringLiteral("Noch nichts kopiert")));
+        sway({QStringLiteral("[title=\"^Zwischenablage$\"]"), QStringLiteral("kill")});
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+    }
+
+    void aScreenshotByShortcutIsInTheClipboardEveryTime()
+    {
+        // The desktop's screenshot portal, as a sway login has it (its
+        // backend takes the picture with grim); the program finds it at start.
+        for (const char* name : {"xdg-desktop-portal", "xdg-desktop-portal-wlr"}) {
+            if (tool(name).isEmpty())
+                QSKIP(qPrintable(QStringLiteral("needs %1 (scripts/install-deps.sh)").arg(QLatin1String(name))));
+        }
+        QProcessEnvironment env = m_wayland;
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("sway"));
+        // The backend speaks to PipeWire for its screen casts, and will not
+        // start without one.
+        if (tool("pipewire").isEmpty())
+            QSKIP("needs pipewire (scripts/install-deps.sh)");
+        m_pipewire.setProcessEnvironment(env);
+        m_pipewire.start(tool("pipewire"), QStringList());
+        QVERIFY(m_pipewire.waitForStarted());
+        QVERIFY(X11Tools::waitFor([] { return QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/pipewire-0"); }, patience));
+        m_portalBackend.setProcessEnvironment(env);
+        m_portalBackend.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_portalBackend.start(tool("xdg-desktop-portal-wlr"), {QStringLiteral("-r"), QStringLiteral("-l"), QStringLiteral("ERROR")});
+        QVERIFY(m_portalBackend.waitForStarted());
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        QVERIFY(X11Tools::waitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.impl.portal.desktop.wlr")); }, patience));
+        m_portal.setProcessEnvironment(env);
+        m_portal.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_portal.start(tool("xdg-desktop-portal"), {QStringLiteral("-r")});
+        QVERIFY(m_portal.waitForStarted());
+        QVERIFY(X11Tools::waitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")); }, patience));
+        restartApp();
+
+        const QString copied = QStringLiteral("Bildschirmfoto gesichert und kopiert");
+        const QStringList titles{copied, QStringLiteral("Bildschirmfoto gesichert, aber nicht kopiert"),
+                                 QStringLiteral("Bildschirmfoto gesichert, vielleicht nicht kopiert")};
+        QDir folder(pictures());
+        int inClipboard = 0;
+        for (int shot = 0; shot < 20; ++shot) {
+            // A native program has the keyboard, as when the key is pressed.
+            QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+            const QStringList before = folder.entryList({QStringLiteral("*.png")}, QDir::Files);
+            action(QStringLiteral("captureScreen"));
+            QString file;
+            QVERIFY2(X11Tools::waitFor([&] {
+                const QStringList now = folder.entryList({QStringLiteral("*.png")}, QDir::Files);
+                for (const QString& name : now) {
+                    if (!before.contains(name))
+                        file = name;
+                }
+                return !file.isEmpty();
+            }, 30000), qPrintable(QStringLiteral("shot %1 saved nothing").arg(shot)));
+            // The card, for this file: what it says of the copy.
+            QString title;
+            QStringList said;
+            const bool carded = X11Tools::waitFor([&] {
+                bool named = false;
+                title.clear();
+                said.clear();
+                for (const AtSpi::Node& n : AtSpi::showingIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"))) {
+                    said << n.name;
+                    if (titles.contains(n.name))
+                        title = n.name;
+                    const QString shown = QString(n.name).remove(u'…');
+                    named = named || (shown.contains(QRegularExpression(QStringLiteral("\\d{4}"))) && file.startsWith(shown));
+                }
+                return named && !title.isEmpty();
+            }, patience);
+            if (!carded)
+                QFAIL(qPrintable(QStringLiteral("shot %1: the island says %2").arg(shot).arg(said.join(u'|'))));
+            QFile saved(folder.filePath(file));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            const QByteArray bytes = saved.readAll();
+            const QByteArray pasted = pastedBytes(QStringLiteral("image/png"));
+            if (title == copied) {
+                QVERIFY2(pasted == bytes, qPrintable(QStringLiteral("shot %1: «kopiert», and a native program pastes %2 of %3 bytes")
+                                                         .arg(shot).arg(pasted.size()).arg(bytes.size())));
+                ++inClipboard;
+            } else {
+                QVERIFY2(pasted != bytes, qPrintable(QStringLiteral("shot %1: «%2» with the picture pasteable").arg(shot).arg(title)));
+            }
+        }
+        // sway lets clipboard programs at its clipboard: never refused.
+        QCOMPARE(inClipboard, 20);
+        // The next tests find the session without a screenshot portal.
+        X11Tools::endAll({&m_portal, &m_portalBackend, &m_pipewire});
+    }
+
+    void laterLadenAsksForTextAndTheCompositorKeepsAnswering()
+    {
+        // The program's picture stays on the clipboard past its restart; the
+        // page Laden looks at the clipboard when it opens. The compositor
+        // answers its own clients all the while.
+        const QByteArray picture = pastedBytes(QStringLiteral("image/png"));
+        QVERIFY2(!picture.isEmpty(), "the clipboard holds no picture of the program");
+        restartApp();
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        int slowest = 0;
+        const auto answers = [&] {
+            QElapsedTimer t;
+            t.start();
+            const QString version = sway({QStringLiteral("-t"), QStringLiteral("get_version")});
+            slowest = std::max(slowest, int(t.elapsed()));
+            return version.contains(QStringLiteral("sway"));
+        };
+        QVERIFY(answers());
+        QVERIFY2(X11Tools::waitFor([&] { return answers() && clickTrayEntry(QStringLiteral("Seite «Laden» öffnen")); }, patience),
+                 "no tray entry «Seite «Laden» öffnen»");
+        const QString paste = QStringLiteral("Link aus der Zwischenablage einfügen");
+        QVERIFY2(X11Tools::waitFor([&] {
+            return answers() && !AtSpi::findIn(QStringLiteral("Quellix"), QStringLiteral("Quellix Insel"), paste).extents.isEmpty();
+        }, patience), "the page Laden shows no paste button");
+        // A while on the open page, as the user reads it.
+        for (int round = 0; round < 20; ++round)
+            QVERIFY(answers());
+        QVERIFY2(slowest < 1000, qPrintable(QStringLiteral("sway took %1 ms to answer").arg(slowest)));
+        // What the clipboard held is still there, untouched by the look.
+        QCOMPARE(pastedBytes(QStringLiteral("image/png")), picture);
         click({screenWidth / 2, screenHeight - 50}, false);
         QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
         QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void locale();
     void timeoutEndsTheWholeGroup();
     void noDescriptorLeaks();
+    void aChildReadsWhatItIsHanded();
     void asyncMatchesSync();
     void longChildrenLeaveTheGlobalPoolFree();
     void scriptIsNotAvailable();
@@ -136,6 +138,33 @@ void TestRun::noDescriptorLeaks()
     for (int i = 0; i < 20; ++i)
         Run::program(QStringLiteral("/bin/sleep"), {QStringLiteral("5")}, 0.05, Run::Locale::user);
     QCOMPARE(openDescriptors(), before - 1);
+}
+
+void TestRun::aChildReadsWhatItIsHanded()
+{
+    // Bytes of every value (a picture's), through standard input and back
+    // unchanged; our end of the pipe is the caller's alone. (Less than a
+    // pipe holds: written before anything is read.)
+    QByteArray bytes;
+    for (int i = 0; i < 40000; ++i)
+        bytes.append(char(i * 7 % 256));
+    const int before = openDescriptors();
+    int input = -1;
+    const std::optional<Run::Child> child = Run::spawn(QStringLiteral("/bin/cat"), {}, std::nullopt, false, nullptr, &input);
+    QVERIFY(child && input >= 0);
+    QVERIFY(::fcntl(input, F_GETFD) & FD_CLOEXEC);
+    QCOMPARE(::write(input, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(input);
+    QByteArray back;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(child->out, buffer, sizeof buffer)) > 0;)
+        back.append(buffer, n);
+    ::close(child->out);
+    int status = 0;
+    QCOMPARE(::waitpid(child->pid, &status, 0), child->pid);
+    QCOMPARE(Run::exitStatus(status), 0);
+    QCOMPARE(back, bytes);
+    QCOMPARE(openDescriptors(), before);
 }
 
 void TestRun::asyncMatchesSync()

@@ -199,7 +199,8 @@ private Q_SLOTS:
         // Controls that keep working without X11, by their text.
         QTest::addColumn<QStringList>("stillWorking");
         QTest::newRow("clipboard") << SettingsPage(SettingsPage::clipboard)
-                                   << QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung.")
+                                   << QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung oder einen Desktop, der die Zwischenablage "
+                                                "beobachten lässt (etwa sway oder KDE).")
                                    << QStringList{QStringLiteral("Zwischenablage öffnen…")};
         QTest::newRow("edge dial") << SettingsPage(SettingsPage::dial) << QStringLiteral("Der Rand-Regler braucht eine X11-Sitzung.")
                                    << QStringList{};

@@ -126,7 +126,7 @@ void ColorSamples::copy(const QString& hex)
         if (!guard)
             return;
         if (copied)
-            m_env.toast(Toast(QStringLiteral("eyedropper"), text + QStringLiteral(" kopiert")), 4);
+            m_env.toast(Toast(QStringLiteral("eyedropper"), ClipboardAccess::copiedText(text)), 4);
         else
             m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true), 6);
     });

@@ -22,6 +22,7 @@ namespace {
 struct Saved {
     std::optional<QString> path;
     QString error;
+    QByteArray png;
 };
 
 ScreenCapture::Abort showOverlay(ScreenCapture::Mode mode, const ScreenshotTool::Frozen& frozen,
@@ -68,10 +69,15 @@ public:
     bool islandOpen() const override { return IslandModel::shared().isOpen(); }
     void closeIsland() override { IslandController::shared().close(); }
     bool islandModuleOn() const override { return Prefs::shared().modules().contains(Module::island); }
-    void shelve(const QString& path, bool copied) override { ScreenshotShelf::shared().show(path, copied); }
-    void copyImage(const QImage& image, std::function<void(bool)> done) override
+    void shelve(const QString& path, bool copied) override
     {
-        ClipboardAccess::shared().writeImage(image, nullptr, std::move(done));
+        using Copy = ScreenshotShelf::Copy;
+        ScreenshotShelf::shared().show(
+            path, !copied ? Copy::failed : ClipboardAccess::shared().confirmsWrites() ? Copy::copied : Copy::unconfirmed);
+    }
+    void copyImage(const QImage& image, const QByteArray& png, std::function<void(bool)> done) override
+    {
+        ClipboardAccess::shared().writeImage(image, png, nullptr, std::move(done));
     }
     void toast(const Toast& toast, double seconds) override { Toasts::show(toast, seconds); }
     int islandDelayMilliseconds() const override { return 350; }
@@ -248,7 +254,7 @@ void ScreenCapture::save(const QImage& image)
             return;
         }
         const QString path = *saved.path;
-        m_env.copyImage(image, [this, turn, path](bool copied) {
+        m_env.copyImage(image, saved.png, [this, turn, path](bool copied) {
             if (turn != m_turn)
                 return;
             if (!copied)
@@ -270,6 +276,8 @@ void ScreenCapture::save(const QImage& image)
             return saved;
         }
         saved.path = CaptureFiles::saveNew(folder, name, png, &saved.error);
+        if (saved.path)
+            saved.png = png;
         return saved;
     }));
 }

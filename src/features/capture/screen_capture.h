@@ -77,7 +77,8 @@ public:
         /// Puts the saved file on the screenshot shelf.
         virtual void shelve(const QString& path, bool copied) = 0;
         /// Puts the picture on the clipboard; `done` hears whether it is there.
-        virtual void copyImage(const QImage& image, std::function<void(bool copied)> done) = 0;
+        /// `png`: the saved file's bytes, which the clipboard offers as they are.
+        virtual void copyImage(const QImage& image, const QByteArray& png, std::function<void(bool copied)> done) = 0;
         virtual void toast(const Toast& toast, double seconds) = 0;
         /// The island's closing animation, waited for before the grab.
         virtual int islandDelayMilliseconds() const = 0;

@@ -170,9 +170,16 @@ void ScreenshotShelf::check(const QStringList& paths)
 
 void ScreenshotShelf::show(const QString& path, bool copied)
 {
+    show(path, copied ? Copy::copied : Copy::none);
+}
+
+void ScreenshotShelf::show(const QString& path, Copy copy)
+{
     m_seen.insert(path);
-    if (m_copied != copied) {
+    const bool copied = copy == Copy::copied || copy == Copy::unconfirmed;
+    if (m_copied != copied || m_copy != copy) {
         m_copied = copied;
+        m_copy = copy;
         Q_EMIT copiedChanged();
     }
     if (m_latest != path) {
@@ -202,8 +209,9 @@ void ScreenshotShelf::dismiss()
         m_thumbnail = QImage();
         Q_EMIT thumbnailChanged();
     }
-    if (m_copied) {
+    if (m_copied || m_copy != Copy::none) {
         m_copied = false;
+        m_copy = Copy::none;
         Q_EMIT copiedChanged();
     }
     if (had)
@@ -223,7 +231,7 @@ void ScreenshotShelf::copy()
             m_env.toast(Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true), 6);
             return;
         }
-        m_env.toast(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Bildschirmfoto kopiert")), 4);
+        m_env.toast(Toast(QStringLiteral("doc.on.doc"), ClipboardAccess::copiedText(QStringLiteral("Bildschirmfoto"))), 4);
         if (m_latest == path)
             dismiss();
     });

@@ -55,6 +55,14 @@ public:
         virtual int hideMilliseconds() const = 0;
     };
 
+    /// What became of the program's own copy of the picture.
+    enum class Copy {
+        none,        ///< not the program's picture: nothing was copied
+        copied,      ///< on the clipboard, as others read it
+        unconfirmed, ///< handed to the desktop, which could not be asked back
+        failed       ///< the desktop did not take it
+    };
+
     static ScreenshotShelf& shared();
     /// `environment` must outlive the shelf.
     explicit ScreenshotShelf(Environment& environment, QObject* parent = nullptr);
@@ -66,6 +74,7 @@ public:
     QImage thumbnail() const { return m_thumbnail; }
     /// The image is already on the clipboard (the program took it itself).
     bool copied() const { return m_copied; }
+    Copy copyState() const { return m_copy; }
     bool isStarted() const { return m_watch != nullptr; }
 
     /// Begins watching for new screenshots; nothing when already started.
@@ -74,6 +83,7 @@ public:
     void stop();
     /// Puts the file on the card and opens the island.
     void show(const QString& path, bool copied);
+    void show(const QString& path, Copy copy);
     void copy();
     void markUp();
     /// Shows the file in the file manager and closes the card; where no
@@ -97,6 +107,7 @@ private:
     QString m_latest;
     QImage m_thumbnail;
     bool m_copied = false;
+    Copy m_copy = Copy::none;
     FolderWatch* m_watch = nullptr;
     QHash<QString, ShelfWatch::Folder> m_folders;
     QDateTime m_started;

@@ -1,6 +1,7 @@
 #include "features/clipboard/clipboard_island.h"
 
 #include "features/clipboard/clipboard_history.h"
+#include "platform/clipboard_watch.h"
 
 namespace {
 
@@ -35,10 +36,20 @@ QList<IslandClipboard::Clip> ClipboardIsland::clips(const QString& query) const
     return out;
 }
 
-void ClipboardIsland::copy(const QString& id)
+QString ClipboardIsland::notice() const
 {
-    if (const ClipItem* item = m_history().list().find(QUuid::fromString(id)))
-        m_history().copy(ClipItem(*item));
+    const ClipboardWatch& watch = m_history().watch();
+    return watch.available() ? QString() : watch.notice();
+}
+
+void ClipboardIsland::copy(const QString& id, std::function<void(bool copied)> done)
+{
+    if (const ClipItem* item = m_history().list().find(QUuid::fromString(id))) {
+        m_history().copy(ClipItem(*item), [done = std::move(done)](ClipboardHistory::CopyResult result) {
+            if (done)
+                done(result != ClipboardHistory::CopyResult::refused);
+        });
+    }
 }
 
 void ClipboardIsland::togglePin(const QString& id)

@@ -20,7 +20,8 @@ public:
 
     void watch(QObject* context, std::function<void()> changed) override;
     QList<Clip> clips(const QString& query) const override;
-    void copy(const QString& id) override;
+    QString notice() const override;
+    void copy(const QString& id, std::function<void(bool copied)> done) override;
     void togglePin(const QString& id) override;
     void openWindow() override;
 

@@ -10,6 +10,7 @@
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 
+#include "platform/clipboard_watch.h"
 #include "platform/clipboard_access.h"
 
 #include <QFrame>
@@ -311,9 +312,20 @@ void ClipboardView::refresh()
         m_rows->insertWidget(m_rows->count() - 1, makeRow(item));
     const bool none = visible.isEmpty();
     m_stack->setCurrentWidget(none ? m_empty : static_cast<QWidget*>(m_scroll));
-    m_empty->setTitle(query.isEmpty() ? QStringLiteral("Noch nichts kopiert") : QStringLiteral("Nichts gefunden"));
-    m_empty->setText(query.isEmpty() ? QStringLiteral("Kopiere etwas, es erscheint hier. Angeheftetes bleibt gespeichert.")
-                                         : QStringLiteral("Andere Suchbegriffe probieren."));
+    // Where the session shows the history nothing of what is copied, an
+    // empty list says why, not that nothing was copied.
+    const ClipboardWatch& watch = m_history.watch();
+    const QString unseen = watch.available() ? QString() : watch.notice();
+    if (!query.isEmpty()) {
+        m_empty->setTitle(QStringLiteral("Nichts gefunden"));
+        m_empty->setText(QStringLiteral("Andere Suchbegriffe probieren."));
+    } else if (!unseen.isEmpty()) {
+        m_empty->setTitle(QStringLiteral("Der Verlauf sieht nichts"));
+        m_empty->setText(unseen);
+    } else {
+        m_empty->setTitle(QStringLiteral("Noch nichts kopiert"));
+        m_empty->setText(QStringLiteral("Kopiere etwas, es erscheint hier. Angeheftetes bleibt gespeichert."));
+    }
     const QList<ClipItem>& all = m_history.list().items;
     m_count->setText(CountText::of(all.size(), QStringLiteral("Eintrag"), QStringLiteral("Einträge")));
     m_clear->setEnabled(std::any_of(all.begin(), all.end(), [](const ClipItem& i) { return !i.pinned; }));

@@ -24,7 +24,7 @@ PasteBack& PasteBack::shared()
             WindowSystem& windows = WindowSystem::shared();
             const auto client = windows.client(windows.activeWindow());
             // Synthetic keys exist in X11 sessions only: the read is at once.
-            const QString text = ClipboardAccess::shared().peek().text();
+            const QString text = ClipboardAccess::toolkitText();
             if (client && TextInsertionRules::isTerminal(client->wmClass, client->wmInstance) && !text.isEmpty())
                 TextInsertion::shared().type(text);
             else

@@ -158,7 +158,7 @@ std::optional<QUrl> Downloads::linkIn(const ClipboardRead& read)
 
 void Downloads::readClipboardLink(QObject* context, LinkRead done)
 {
-    ClipboardAccess::shared().read(context, [done = std::move(done)](const ClipboardRead& read) {
+    ClipboardAccess::shared().readText(context, [done = std::move(done)](const ClipboardRead& read) {
         const std::optional<QUrl> link = linkIn(read);
         if (link)
             done(link, QString());

@@ -192,7 +192,12 @@ public:
     };
     /// The visible items for a search text, pinned first.
     virtual QList<Clip> clips(const QString& query) const = 0;
-    virtual void copy(const QString& id) = 0;
+    /// Why the history sees nothing of what other programs copy in this
+    /// session (the German sentence); empty where it watches the clipboard.
+    virtual QString notice() const = 0;
+    /// Copies the item; `done` hears whether the clipboard took it (not for
+    /// an item with nothing left to copy, which the history names itself).
+    virtual void copy(const QString& id, std::function<void(bool copied)> done) = 0;
     virtual void togglePin(const QString& id) = 0;
     /// The card's "Alle": the clipboard window.
     virtual void openWindow() = 0;

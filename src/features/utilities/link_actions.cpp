@@ -17,7 +17,7 @@ LinkActions::LinkActions(Prefs& prefs, ClipboardWatch& watch, OpenPane openPane,
 
 void LinkActions::cleanClipboard()
 {
-    ClipboardAccess::shared().read(this, [this](const ClipboardRead& read) {
+    ClipboardAccess::shared().readText(this, [this](const ClipboardRead& read) {
         // Nothing to clean in an empty clipboard, nothing in one we may not read.
         if (read.status != ClipboardRead::Status::read) {
             Toasts::show(Toast(QStringLiteral("link"), read.notice(), true), 6);
@@ -42,7 +42,7 @@ void LinkActions::cleanClipboard(const QMimeData* current)
         return;
     }
     m_watch.write(cleanedCopy(*cleaned, current), [](bool copied) {
-        Toasts::show(copied ? Toast(QStringLiteral("link"), QStringLiteral("Bereinigter Link kopiert"), false)
+        Toasts::show(copied ? Toast(QStringLiteral("link"), ClipboardAccess::copiedText(QStringLiteral("Bereinigter Link")), false)
                             : Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true),
                      copied ? 4 : 6);
     });

@@ -75,7 +75,7 @@ LinkSettings::LinkSettings(Prefs& prefs, ClipboardWatch& watch, QWidget* parent)
     connect(&m_prefs, &Prefs::modulesChanged, this, &LinkSettings::follow);
     connect(m_input, &QPlainTextEdit::textChanged, this, &LinkSettings::follow);
     connect(m_paste, &QPushButton::clicked, this, [this] {
-        ClipboardAccess::shared().read(this, [this](const ClipboardRead& read) {
+        ClipboardAccess::shared().readText(this, [this](const ClipboardRead& read) {
             if (read.text().isEmpty()) {
                 setMessage(read.status == ClipboardRead::Status::refused ? read.notice()
                                                                          : QStringLiteral("Die Zwischenablage enthält keinen Text."));
@@ -99,8 +99,9 @@ LinkSettings::LinkSettings(Prefs& prefs, ClipboardWatch& watch, QWidget* parent)
             if (!copied)
                 setMessage(ClipboardAccess::refusedWriteText());
             else
-                setMessage(unchanged ? QStringLiteral("Link kopiert; keine entfernbaren Tracking-Parameter.")
-                                     : QStringLiteral("Bereinigter Link kopiert."));
+                setMessage(unchanged ? QString(ClipboardAccess::copiedText(QStringLiteral("Link"))
+                                               + QStringLiteral("; keine entfernbaren Tracking-Parameter."))
+                                     : QString(ClipboardAccess::copiedText(QStringLiteral("Bereinigter Link")) + u'.'));
         });
     });
     follow();

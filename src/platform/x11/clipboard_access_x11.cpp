@@ -1,5 +1,6 @@
 #include "platform/x11/clipboard_access_x11.h"
 
+#include "platform/wayland/wl_clipboard.h"
 #include "platform/x11/island_x11.h"
 #include "platform/x11/xcb_util.h"
 
@@ -7,6 +8,8 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
+
+#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcClipboardAccess, "ch.tarnwick.quellix.clipboard.access", QtInfoMsg)
 
@@ -51,7 +54,7 @@ void XWaylandClipboardAccess::write(QMimeData* data, QObject* context, Written d
     next();
 }
 
-void XWaylandClipboardAccess::read(QObject* context, Reader done)
+void XWaylandClipboardAccess::readText(QObject* context, Reader done)
 {
     Job job;
     job.context = context;
@@ -63,19 +66,27 @@ void XWaylandClipboardAccess::read(QObject* context, Reader done)
 
 bool XWaylandClipboardAccess::keyboardHeld() const
 {
-    // Qt hears that a window lost the keyboard only some time after it was
-    // hidden: a hidden one holds nothing.
-    const QWindow* focus = QGuiApplication::focusWindow();
-    return focus && focus->isVisible();
+    // The toolkit's focus window lags behind the server's: it still names a
+    // window the compositor took the keys from, and names the stand-in
+    // before XWayland hands it the keys. The X server's input focus is what
+    // the compositor's window manager set.
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr);
+    if (!reply)
+        return false;
+    const xcb_window_t focus = reply->focus;
+    std::free(reply);
+    return focus != XCB_WINDOW_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT && ours(focus);
 }
 
-ClipboardRead XWaylandClipboardAccess::peek()
+void XWaylandClipboardAccess::peekText(QObject*, Reader done)
 {
+    ClipboardRead read;
     if (atOnce())
-        return readToolkit();
-    ClipboardRead refused;
-    refused.status = ClipboardRead::Status::refused;
-    return refused;
+        read = readToolkitText();
+    else
+        read.status = ClipboardRead::Status::refused;
+    if (done)
+        done(read);
 }
 
 void XWaylandClipboardAccess::clear()
@@ -96,8 +107,10 @@ void XWaylandClipboardAccess::next()
     }
     if (!m_standIn)
         m_standIn = std::make_unique<KeyboardStandIn>();
+    // The toolkit hears of the focus from the X server: then the server is
+    // asked whether it is ours indeed.
     m_focus = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-        if (focus && focus->isVisible() && m_busy && !m_awaiting && !m_timing && m_took)
+        if (focus && m_busy && !m_awaiting && !m_timing && m_took && keyboardHeld())
             withKeyboard();
     });
     m_took = true;
@@ -132,7 +145,7 @@ void XWaylandClipboardAccess::withTime()
     if (!job.data) {
         // The toolkit asks the window manager for the formats and waits for
         // its answer; it comes at once while we have the keyboard.
-        const ClipboardRead read = readToolkit();
+        const ClipboardRead read = readToolkitText();
         // Where our window is the first X window to get the keyboard, the
         // compositor only then puts its clipboard up for X programs, and
         // the toolkit hears of that owner after the read: once more, past
@@ -227,9 +240,13 @@ ClipboardAccess& ClipboardAccess::shared()
 {
     static QPointer<ClipboardAccess> instance;
     if (!instance) {
-        // Elsewhere the compositor takes an X program's clipboard as it comes,
-        // as on X11.
-        if (Xcb::isX11Session() && IslandX11::clipboardFollowsKeyboard(IslandX11::qtConnection()))
+        // A compositor that lets clipboard programs at its clipboard is
+        // asked through its own tools, with no keyboard; without them the
+        // wlroots XWayland wants the keyboard. Elsewhere the compositor takes
+        // an X program's clipboard as it comes, as on X11.
+        if (const auto tools = WlClipboard::tools())
+            instance = new WlClipboardAccess(*tools);
+        else if (Xcb::isX11Session() && IslandX11::clipboardFollowsKeyboard(IslandX11::qtConnection()))
             instance = new XWaylandClipboardAccess(IslandX11::qtConnection());
         else
             instance = new DirectClipboardAccess;

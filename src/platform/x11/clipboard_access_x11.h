@@ -27,7 +27,11 @@ class KeyboardStandIn;
 /// learns the server's time (its requests would be ignored as older than
 /// the clipboard's owner otherwise). A write counts once the window manager
 /// has taken our list of formats (it deletes the property it was handed,
-/// within takenLimitMs). Then the stand-in gives the keyboard back at once.
+/// within takenLimitMs), which shows the compositor heard of it, not that it
+/// kept it: such a write is unconfirmed. Whether a window of ours has the
+/// keyboard is asked of the X server (its input focus), not of the toolkit,
+/// which hears of a change only later. Then the stand-in gives the keyboard
+/// back at once.
 class XWaylandClipboardAccess final : public ClipboardAccess, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -36,10 +40,13 @@ public:
     ~XWaylandClipboardAccess() override;
 
     void write(QMimeData* data, QObject* context, Written done) override;
-    void read(QObject* context, Reader done) override;
-    ClipboardRead peek() override;
+    void readText(QObject* context, Reader done) override;
+    void peekText(QObject* context, Reader done) override;
     void clear() override;
     bool atOnce() const override { return keyboardHeld(); }
+    /// The compositor's side cannot be asked from here: reading the X
+    /// selection back would ask ourselves.
+    bool confirmsWrites() const override { return false; }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
 

@@ -3,6 +3,7 @@
 #include "core/toasts.h"
 #include "kit/clipboard_formats.h"
 #include "platform/fake/clipboard_watch_fake.h"
+#include "platform/wayland/wl_clipboard.h"
 #include "platform/x11/island_x11.h"
 #include "platform/x11/xcb_util.h"
 
@@ -288,46 +289,9 @@ ClipboardOffer X11ClipboardWatch::read(const Notify& notify)
             offer.formats.append(name);
         }
     }
-    const auto fetch = [&](const QString& format, qint64 cap, bool truncate) {
+    return readOffer(offer.formats, [&](const QString& format, qint64 cap, bool truncate) {
         return convert(atoms.value(format), notify.time, cap, truncate);
-    };
-    if (markedByFormat(offer.formats)) {
-        offer.kind = ClipboardOffer::Kind::marked;
-        return offer;
-    }
-    if (offer.formats.contains(QLatin1String(passwordHint))) {
-        const auto hint = fetch(QString::fromLatin1(passwordHint), 1024, true);
-        if (hint && hintConceals(*hint)) {
-            offer.kind = ClipboardOffer::Kind::marked;
-            return offer;
-        }
-    }
-    if (const auto format = fileFormat(offer.formats)) {
-        if (const auto bytes = fetch(*format, maxTextBytes, false)) {
-            const auto paths = *format == QLatin1String(uriList) ? pathsFromUriList(*bytes) : pathsFromGnomeFiles(*bytes);
-            if (paths) {
-                offer.kind = ClipboardOffer::Kind::files;
-                offer.paths = *paths;
-                return offer;
-            }
-        }
-    }
-    if (const auto format = textFormat(offer.formats)) {
-        if (const auto bytes = fetch(*format, maxTextBytes, true)) {
-            offer.kind = ClipboardOffer::Kind::text;
-            offer.text = decodeText(*format, *bytes);
-            return offer;
-        }
-    }
-    if (const auto format = imageFormat(offer.formats)) {
-        if (const auto bytes = fetch(*format, maxImageBytes, false)) {
-            offer.kind = ClipboardOffer::Kind::image;
-            offer.image = *bytes;
-            offer.imageFormat = *format;
-            return offer;
-        }
-    }
-    return offer;
+    });
 }
 
 xcb_generic_event_t* X11ClipboardWatch::waitFor(const std::function<bool(xcb_generic_event_t*)>& wanted, qint64 deadline)
@@ -426,11 +390,23 @@ std::optional<QByteArray> X11ClipboardWatch::readIncremental(qint64 cap, bool tr
 
 QString ClipboardWatch::sessionNotice()
 {
-    return waylandSession() ? QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung.") : QString();
+    if (!waylandSession())
+        return {};
+    // A compositor that offers its clipboard to clipboard programs is
+    // watched through wl-clipboard; elsewhere it shows the clipboard only to
+    // the program that has the keyboard.
+    if (WlClipboard::compositorOffersDataControl())
+        return WlClipboard::tools() ? QString() : WlClipboard::missingText();
+    return QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung oder einen Desktop, der die Zwischenablage "
+                          "beobachten lässt (etwa sway oder KDE).");
 }
 
 std::unique_ptr<ClipboardWatch> ClipboardWatch::create()
 {
+    if (const auto tools = WlClipboard::tools()) {
+        if (auto* access = qobject_cast<WlClipboardAccess*>(&ClipboardAccess::shared()))
+            return std::make_unique<WlClipboardWatch>(*tools, *access);
+    }
     if (const QString notice = sessionNotice(); !notice.isEmpty())
         return std::make_unique<FakeClipboardWatch>(false, notice, true);
     if (QGuiApplication::platformName() == QLatin1String("xcb") && IslandX11::qtConnection()) {

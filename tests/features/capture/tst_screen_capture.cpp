@@ -82,7 +82,7 @@ struct World final : ScreenCapture::Environment {
     }
     bool islandModuleOn() const override { return islandModule; }
     void shelve(const QString& path, bool copied) override { shelved.append({path, copied}); }
-    void copyImage(const QImage& image, std::function<void(bool)> done) override
+    void copyImage(const QImage& image, const QByteArray&, std::function<void(bool)> done) override
     {
         if (clipboardTakes)
             clipboard.append(image);

@@ -1,5 +1,6 @@
 #include "core/shown_path.h"
 #include "features/capture/screenshot_shelf.h"
+#include "features/capture/views/screenshot_card.h"
 #include "platform/folder_watch.h"
 #include "support/patience.h"
 
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -206,6 +208,44 @@ private Q_SLOTS:
         QCOMPARE(shelf.latest(), QString());
         file.close();
         QTRY_COMPARE_WITH_TIMEOUT(shelf.latest(), file.fileName(), patience);
+    }
+
+    void theCardSaysWhatBecameOfTheCopy_data()
+    {
+        QTest::addColumn<ScreenshotShelf::Copy>("copy");
+        QTest::addColumn<bool>("copied");
+        QTest::addColumn<QString>("title");
+        using Copy = ScreenshotShelf::Copy;
+        QTest::newRow("another tool's picture") << Copy::none << false << QStringLiteral("Neues Bildschirmfoto");
+        QTest::newRow("read back") << Copy::copied << true << QStringLiteral("Bildschirmfoto gesichert und kopiert");
+        QTest::newRow("handed over, not confirmed")
+            << Copy::unconfirmed << true << QStringLiteral("Bildschirmfoto gesichert, vielleicht nicht kopiert");
+        QTest::newRow("refused") << Copy::failed << false << QStringLiteral("Bildschirmfoto gesichert, aber nicht kopiert");
+    }
+
+    void theCardSaysWhatBecameOfTheCopy()
+    {
+        QFETCH(ScreenshotShelf::Copy, copy);
+        QFETCH(bool, copied);
+        QFETCH(QString, title);
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        const QString path = QDir(w.home()).filePath(QStringLiteral("Bildschirmfoto 2025-03-07 um 14.05.10.png"));
+        QSignalSpy changed(&shelf, &ScreenshotShelf::copiedChanged);
+        shelf.show(writeImage(path), copy);
+        QCOMPARE(shelf.copyState(), copy);
+        QCOMPARE(shelf.copied(), copied);
+        QCOMPARE(ScreenshotCard::titleFor(shelf.copyState()), title);
+        QCOMPARE(changed.size(), copy == ScreenshotShelf::Copy::none ? 0 : 1);
+        // The card's own label says the same.
+        ScreenshotCard card(shelf);
+        QVERIFY(card.findChildren<QLabel*>().size() > 0);
+        bool shown = false;
+        for (const QLabel* label : card.findChildren<QLabel*>())
+            shown = shown || label->text() == title;
+        QVERIFY(shown);
+        shelf.dismiss();
+        QCOMPARE(shelf.copyState(), ScreenshotShelf::Copy::none);
     }
 
     void ownCaptureIsNotShownAgainByTheWatch()

@@ -40,10 +40,11 @@ struct ClipboardFixture {
     QString file() const { return dir.filePath(QStringLiteral("pinned-clips.json")); }
 
     /// A fresh history on the same file (a restart).
-    void make()
+    /// `available`, `notice`: as a session that cannot watch the clipboard.
+    void make(bool available = true, const QString& notice = {})
     {
         history.reset();
-        auto w = std::make_unique<FakeClipboardWatch>();
+        auto w = std::make_unique<FakeClipboardWatch>(available, notice);
         auto s = std::make_unique<FakeSleepWatch>();
         watch = w.get();
         sleep = s.get();

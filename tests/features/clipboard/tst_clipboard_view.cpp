@@ -41,6 +41,23 @@ private Q_SLOTS:
     }
     void cleanup() { f.reset(); }
 
+    void anUnwatchedSessionSaysSoNotThatNothingWasCopied()
+    {
+        const QString notice = QStringLiteral("Der Verlauf der Zwischenablage braucht eine X11-Sitzung oder einen Desktop, der die "
+                                              "Zwischenablage beobachten lässt (etwa sway oder KDE).");
+        f->make(false, notice);
+        f->history->start();
+        auto v = view();
+        QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+        QCOMPARE(title(*v), QStringLiteral("Der Verlauf sieht nichts"));
+        QStringList texts;
+        for (const QLabel* l : v->emptyState()->findChildren<QLabel*>())
+            texts << l->text();
+        QVERIFY2(texts.contains(notice), qPrintable(texts.join(u'|')));
+        v->searchField()->setText(QStringLiteral("x"));
+        QCOMPARE(title(*v), QStringLiteral("Nichts gefunden"));
+    }
+
     void emptyAndNoMatch()
     {
         auto v = view();

@@ -82,6 +82,7 @@ public:
     // What the content views read.
     std::optional<IslandReminders::Reminder> due;
     QList<IslandClipboard::Clip> clips;
+    QString clipboardNotice;
     QMap<QString, QString> shortcuts;
     QList<QUrl> shelf;
     WingRules::Progress progress;
@@ -280,7 +281,12 @@ private:
                     out << c;
             return out;
         }
-        void copy(const QString& id) override { w.count(QStringLiteral("copy:") + id); }
+        QString notice() const override { return w.clipboardNotice; }
+        void copy(const QString& id, std::function<void(bool)> done) override
+        {
+            w.count(QStringLiteral("copy:") + id);
+            done(!w.flag("clipboardRefuses"));
+        }
         void togglePin(const QString& id) override { w.count(QStringLiteral("pin:") + id); }
         void openWindow() override { w.count(QStringLiteral("clipboardWindow")); }
     };

@@ -154,6 +154,12 @@ void TestContentRules::dropZoneRules()
     QCOMPARE(droppedFiles(mixed), (QList<QUrl>{QUrl::fromLocalFile("/tmp/a.png"), QUrl::fromLocalFile("/tmp/b c.txt")}));
     QCOMPARE(clipboardEmptyText(""), QString("Noch nichts kopiert."));
     QCOMPARE(clipboardEmptyText("  "), QString("Nichts gefunden."));
+    // A session whose clipboard the history cannot see says so, never that
+    // nothing was copied; a search still finds nothing.
+    const QString unseen = "Der Verlauf der Zwischenablage braucht eine X11-Sitzung oder einen Desktop, der die Zwischenablage "
+                           "beobachten lässt (etwa sway oder KDE).";
+    QCOMPARE(clipboardEmptyText("", unseen), unseen);
+    QCOMPARE(clipboardEmptyText("a", unseen), QString("Nichts gefunden."));
     QCOMPARE(captureHelp("Fenster", std::nullopt), QString("Fenster"));
     QCOMPARE(captureHelp("Fenster", QString("Strg+Umschalt+2")), QString("Fenster (Strg+Umschalt+2)"));
 }

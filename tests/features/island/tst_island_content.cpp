@@ -1,3 +1,4 @@
+#include "platform/clipboard_access.h"
 #include "core/prefs.h"
 #include "features/agent/agent_island.h"
 #include "features/agent/agent_store.h"
@@ -491,6 +492,26 @@ void TestIslandContent::filesPage()
     QTest::mouseClick(page.findChild<QWidget*>("clip:4")->findChild<QPushButton*>("copy"), Qt::LeftButton);
     QCOMPARE(m_world.calls.value("copy:4"), 1);
     QCOMPARE(toasts, QStringList{"Kopiert"});
+    // A copy the desktop refused is no "Kopiert".
+    m_world.flags.insert("clipboardRefuses", true);
+    QTest::mouseClick(page.findChild<QWidget*>("clip:4")->findChild<QPushButton*>("copy"), Qt::LeftButton);
+    m_world.flags.remove("clipboardRefuses");
+    QCOMPARE(toasts, (QStringList{"Kopiert", ClipboardAccess::refusedWriteText()}));
+    toasts.clear();
+    // Nothing on the clipboard's search field but its name.
+    QCOMPARE(page.searchField()->accessibleName(), QString("Zwischenablage durchsuchen"));
+    // Where the session lets the history see nothing, the empty list says so.
+    m_world.clipboardNotice = "Der Verlauf der Zwischenablage braucht eine X11-Sitzung.";
+    const QList<IslandClipboard::Clip> kept = m_world.clips;
+    m_world.clips.clear();
+    page.searchField()->setText("");
+    page.searchField()->setText(" ");
+    page.searchField()->setText("");
+    QTRY_COMPARE_WITH_TIMEOUT(page.findChild<QLabel*>("clipsEmpty")->text(), m_world.clipboardNotice, patience);
+    m_world.clipboardNotice.clear();
+    m_world.clips = kept;
+    page.searchField()->setText("BERICHT");
+    QTRY_VERIFY_WITH_TIMEOUT(page.findChild<QWidget*>("clip:4"), patience);
     QTest::mouseClick(page.captureStrip()->button("Fenster"), Qt::LeftButton);
     QCOMPARE(m_world.calls.value("capture:window"), 1);
     // Every button does what it says: recording and the clipboard window.

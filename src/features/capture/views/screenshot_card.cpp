@@ -105,10 +105,24 @@ IslandPillButton* ScreenshotCard::button(const QString& title) const
     return nullptr;
 }
 
+QString ScreenshotCard::titleFor(ScreenshotShelf::Copy copy)
+{
+    switch (copy) {
+    case ScreenshotShelf::Copy::copied:
+        return QStringLiteral("Bildschirmfoto gesichert und kopiert");
+    case ScreenshotShelf::Copy::unconfirmed:
+        return QStringLiteral("Bildschirmfoto gesichert, vielleicht nicht kopiert");
+    case ScreenshotShelf::Copy::failed:
+        return QStringLiteral("Bildschirmfoto gesichert, aber nicht kopiert");
+    case ScreenshotShelf::Copy::none:
+        break;
+    }
+    return QStringLiteral("Neues Bildschirmfoto");
+}
+
 void ScreenshotCard::refresh()
 {
-    m_title->setText(m_shelf.copied() ? QStringLiteral("Bildschirmfoto gesichert und kopiert")
-                                      : QStringLiteral("Neues Bildschirmfoto"));
+    m_title->setText(titleFor(m_shelf.copyState()));
     const QString path = m_shelf.latest();
     ContentStyle::setElidedText(m_name, path.isEmpty() ? QString() : PlainText::visible(QFileInfo(path).fileName()));
     if (m_shelf.thumbnail().isNull() && !path.isEmpty()) {

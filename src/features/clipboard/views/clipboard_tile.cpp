@@ -79,7 +79,10 @@ void ClipboardTile::refresh()
             // A partial copy was named by the history itself.
             m_history.copy(item, [this](ClipboardHistory::CopyResult result) {
                 if (result == ClipboardHistory::CopyResult::copied)
-                    m_model.show(Toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert")), 4);
+                    m_model.show(Toast(QStringLiteral("doc.on.doc"), ClipboardAccess::shared().confirmsWrites()
+                                                                         ? QStringLiteral("Kopiert")
+                                                                         : QStringLiteral("Vielleicht nicht kopiert")),
+                                 4);
                 else if (result == ClipboardHistory::CopyResult::refused)
                     m_model.show(Toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText(), true), 6);
             });

@@ -172,10 +172,17 @@ void DownloadPage::showEvent(QShowEvent* event)
     m_downloads.findTools();
     if (InstagramLogin::shared().maySignIn())
         InstagramLogin::shared().refresh();
-    // Unasked: only what can be read without taking the keyboard.
+    // Unasked: only the text, and only where it can be read without taking
+    // the keyboard.
     if (m_field->text().isEmpty()) {
-        if (const auto link = Downloads::linkIn(ClipboardAccess::shared().peek()))
-            m_field->setText(link->toString());
+        ClipboardAccess::shared().peekText(this, [this](const ClipboardRead& read) {
+            if (!m_field->text().isEmpty())
+                return;
+            if (const auto link = Downloads::linkIn(read)) {
+                m_field->setText(link->toString());
+                refreshInput();
+            }
+        });
     }
     refreshInput();
 }

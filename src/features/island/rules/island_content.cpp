@@ -142,9 +142,11 @@ Toast nothingDroppedToast()
                  true);
 }
 
-QString clipboardEmptyText(const QString& query)
+QString clipboardEmptyText(const QString& query, const QString& notice)
 {
-    return query.isEmpty() ? QStringLiteral("Noch nichts kopiert.") : QStringLiteral("Nichts gefunden.");
+    if (!query.isEmpty())
+        return QStringLiteral("Nichts gefunden.");
+    return notice.isEmpty() ? QStringLiteral("Noch nichts kopiert.") : notice;
 }
 
 QString captureHelp(const QString& title, const std::optional<QString>& shortcutDisplay)

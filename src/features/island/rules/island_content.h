@@ -110,7 +110,9 @@ inline constexpr int snoozeMinutes = 10;
 
 /// The clipboard card's line when nothing matches: an empty field means the
 /// history is empty; anything typed, even spaces, means nothing was found.
-QString clipboardEmptyText(const QString& query);
+/// Where the session lets the history see nothing (`notice`), an empty
+/// history says that instead.
+QString clipboardEmptyText(const QString& query, const QString& notice = {});
 /// How many clipboard rows the card lists.
 inline constexpr int clipboardRows = 3;
 /// Help text of a capture button: the title, and the bound shortcut in

@@ -4,6 +4,7 @@
 #include "features/island/rules/island_content.h"
 #include "ui/content_style.h"
 #include "kit/plain_text.h"
+#include "platform/clipboard_access.h"
 #include "ui/card_header.h"
 #include "ui/control_action.h"
 #include "ui/island_card.h"
@@ -16,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -142,6 +144,7 @@ FilesPage::FilesPage(IslandParts& parts, Prefs& prefs,
         c->addLayout(header);
         m_query = new QLineEdit(content);
         m_query->setPlaceholderText(QStringLiteral("Suchen"));
+        m_query->setAccessibleName(QStringLiteral("Zwischenablage durchsuchen"));
         m_query->setFont(TypeStyle::islandCaption());
         m_query->setFrame(false);
         m_query->setTextMargins(8, 4, 8, 4);
@@ -185,8 +188,9 @@ void FilesPage::refreshClips()
     const QString query = m_query->text();
     const QList<IslandClipboard::Clip> clips = m_parts.clipboard.clips(query);
     if (clips.isEmpty()) {
-        auto* empty = ContentStyle::text(IslandContent::clipboardEmptyText(query), TypeStyle::islandCaption(), Role::secondary);
+        auto* empty = ContentStyle::text(IslandContent::clipboardEmptyText(query, m_parts.clipboard.notice()), TypeStyle::islandCaption(), Role::secondary);
         empty->setObjectName(QStringLiteral("clipsEmpty"));
+        empty->setWordWrap(true);
         m_rows->addWidget(empty);
         return;
     }
@@ -206,11 +210,18 @@ void FilesPage::refreshClips()
         copy->setObjectName(QStringLiteral("copy"));
         copy->setToolTip(ContentStyle::plainToolTip(preview));
         const QString id = clip.id;
-        // "Kopiert" only where something copies.
+        // "Kopiert" only once the clipboard took it.
         ControlAction::onClick(copy, [this, id] {
-            m_parts.clipboard.copy(id);
-            if (m_toast)
-                m_toast(QStringLiteral("doc.on.doc"), QStringLiteral("Kopiert"));
+            m_parts.clipboard.copy(id, [page = QPointer<FilesPage>(this)](bool copied) {
+                if (!page || !page->m_toast)
+                    return;
+                if (!copied)
+                    page->m_toast(QStringLiteral("exclamationmark.triangle"), ClipboardAccess::refusedWriteText());
+                else
+                    page->m_toast(QStringLiteral("doc.on.doc"), ClipboardAccess::shared().confirmsWrites()
+                                                                    ? QStringLiteral("Kopiert")
+                                                                    : QStringLiteral("Vielleicht nicht kopiert"));
+            });
         });
         row->addWidget(copy, 1);
         if (clip.kind == IslandClipboard::Clip::Kind::text) {

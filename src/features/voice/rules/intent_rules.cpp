@@ -80,6 +80,9 @@ QString IntentRules::screenshotDialog(ScreenshotResult result)
     switch (result) {
     case ScreenshotResult::saved:
         return QStringLiteral("Bildschirmfoto gesichert und kopiert.");
+    case ScreenshotResult::savedUnconfirmed:
+        return QStringLiteral("Bildschirmfoto gesichert, vielleicht nicht kopiert: Der Desktop lässt nicht nachprüfen, ob es in der "
+                              "Zwischenablage ist.");
     case ScreenshotResult::savedNotCopied:
         return QStringLiteral("Bildschirmfoto gesichert, aber nicht kopiert: Der Desktop lässt Quellix gerade nicht in die "
                               "Zwischenablage schreiben.");

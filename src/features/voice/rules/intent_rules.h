@@ -47,7 +47,8 @@ QString blankTaskDialog();
 QString focusDialog(qint64 focusMinutes);
 QString eventDialog(const QString& title, const QString& start, bool notion);
 
-enum class ScreenshotResult { saved, savedNotCopied, cancelled, notAllowed, failed };
+/// `savedUnconfirmed`: handed to the clipboard, which could not be asked back.
+enum class ScreenshotResult { saved, savedUnconfirmed, savedNotCopied, cancelled, notAllowed, failed };
 QString screenshotDialog(ScreenshotResult result);
 
 } // namespace IntentRules
