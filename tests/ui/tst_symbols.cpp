@@ -152,6 +152,8 @@ void TstSymbols::fileIconOfItsType()
     const QString expected = QIcon::hasThemeIcon(own) ? own : QIcon::hasThemeIcon(family) ? family : QStringLiteral("text-x-generic");
     QCOMPARE(icon.name(), expected);
     QVERIFY(!icon.pixmap(40, 40).isNull());
+}
+
 void TstSymbols::shownSymbolsFollowThePalette_data()
 {
     QTest::addColumn<QString>("shownBy");
