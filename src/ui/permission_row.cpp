@@ -99,12 +99,15 @@ void PermissionRow::refresh()
 
 void PermissionRow::askScreenOffer()
 {
-    // No tick and no promise until the portal has answered.
-    m_allowed = std::nullopt;
-    m_mark->setVisible(false);
-    m_none->setText(QStringLiteral("Wird beim Desktop erfragt…"));
-    m_none->setVisible(true);
-    m_open->setVisible(false);
+    // No tick and no promise until the portal has answered; asked again, the
+    // row keeps its last answer meanwhile.
+    if (!m_offerKnown) {
+        m_allowed = std::nullopt;
+        m_mark->setVisible(false);
+        m_none->setText(QStringLiteral("Wird beim Desktop erfragt…"));
+        m_none->setVisible(true);
+        m_open->setVisible(false);
+    }
     if (!QDBusConnection::sessionBus().isConnected()) {
         showHindrance(withoutGrant(m_permission, true));
         return;
@@ -121,8 +124,10 @@ void PermissionRow::askScreenOffer()
         calls->properties([this, calls, asking, asked, field](const QVariantMap&, const QString& error) {
             calls->deleteLater();
             asking->offer.*field = error.isEmpty();
-            if (++asking->answers == 2 && asked == m_asked)
+            if (++asking->answers == 2 && asked == m_asked) {
+                m_offerKnown = true;
                 showHindrance(withoutGrant(m_permission, true, asking->offer));
+            }
         });
     };
     ask(QStringLiteral("org.freedesktop.portal.Screenshot"), &ScreenOffer::screenshot);

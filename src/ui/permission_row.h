@@ -68,6 +68,8 @@ private:
     Permission m_permission;
     /// Raised by every question to the portal: an older answer is dropped.
     int m_asked = 0;
+    /// The portal has answered once.
+    bool m_offerKnown = false;
     int m_tick = 0;
     std::optional<bool> m_allowed;
     std::optional<PermissionGrant> m_grant;
