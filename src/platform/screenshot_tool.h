@@ -44,6 +44,10 @@ public:
     virtual ~ScreenshotTool() = default;
     /// False where the screen cannot be read (Wayland, no display).
     virtual bool available() const = 0;
+    /// Asks again whether the screen can be read now (a desktop's portal
+    /// may have come since the last answer); `then` runs on the main thread
+    /// with the fresh answer, at once where nothing needs asking.
+    virtual void recheck(std::function<void(bool)> then) { then(available()); }
     /// The desktop may ask the user before it hands out pixels: grab()
     /// gives nothing, only take() answers.
     virtual bool asksFirst() const { return false; }

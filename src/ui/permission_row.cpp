@@ -2,18 +2,21 @@
 
 #include "core/run.h"
 #include "platform/hot_key_session.h"
-#include "platform/screen_source.h"
+#include "platform/freedesktop/portal_calls.h"
 #include "ui/control_action.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
 #include "ui/theme.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 std::optional<PermissionGrant> PermissionRow::grant(Permission permission)
 {
@@ -63,14 +66,21 @@ PermissionRow::PermissionRow(Permission permission, QWidget* parent) : QWidget(p
     refresh();
 }
 
-QString PermissionRow::withoutGrant(Permission permission, bool wayland)
+QString PermissionRow::withoutGrant(Permission permission, bool wayland, ScreenOffer offer)
 {
     if (wayland && permission == Permission::accessibility)
         return QStringLiteral("Braucht eine X11-Sitzung");
     if (wayland && permission == Permission::screenRecording) {
-        // Only where the desktop's portal is there to ask.
-        const std::unique_ptr<ScreenSource> source = ScreenSource::create();
-        return source->available() ? QStringLiteral("Der Desktop fragt beim ersten Mal") : source->unavailableReason();
+        // Only where a backend of the desktop's portal serves it.
+        if (offer.screenshot && offer.screenCast)
+            return QStringLiteral("Der Desktop fragt beim ersten Mal");
+        if (offer.screenshot)
+            return QStringLiteral("Bildschirmfotos: Der Desktop fragt beim ersten Mal. Bildschirmvideos bietet das Desktop-Portal "
+                                  "dieser Sitzung nicht an.");
+        if (offer.screenCast)
+            return QStringLiteral("Bildschirmvideos: Der Desktop fragt beim ersten Mal. Bildschirmfotos bietet das Desktop-Portal "
+                                  "dieser Sitzung nicht an.");
+        return QStringLiteral("Das Desktop-Portal dieser Sitzung bietet weder Bildschirmfotos noch Bildschirmvideos an.");
     }
     return {};
 }
@@ -78,7 +88,54 @@ QString PermissionRow::withoutGrant(Permission permission, bool wayland)
 void PermissionRow::refresh()
 {
     m_grant = grant(m_permission);
-    const QString hindrance = withoutGrant(m_permission, HotKeySession::current().wayland);
+    const bool wayland = HotKeySession::current().wayland;
+    ++m_asked;
+    if (wayland && m_permission == Permission::screenRecording && !m_grant) {
+        askScreenOffer();
+        return;
+    }
+    showHindrance(withoutGrant(m_permission, wayland));
+}
+
+void PermissionRow::askScreenOffer()
+{
+    // No tick and no promise until the portal has answered; asked again, the
+    // row keeps its last answer meanwhile.
+    if (!m_offerKnown) {
+        m_allowed = std::nullopt;
+        m_mark->setVisible(false);
+        m_none->setText(QStringLiteral("Wird beim Desktop erfragt…"));
+        m_none->setVisible(true);
+        m_open->setVisible(false);
+    }
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        showHindrance(withoutGrant(m_permission, true));
+        return;
+    }
+    struct Asking {
+        int answers = 0;
+        ScreenOffer offer;
+    };
+    auto asking = std::make_shared<Asking>();
+    const int asked = m_asked;
+    const auto ask = [this, asking, asked](const QString& interface, bool ScreenOffer::*field) {
+        auto* calls = new PortalCalls(interface, QStringLiteral("quellix_row"), this);
+        // Its properties are there only where a backend serves the interface.
+        calls->properties([this, calls, asking, asked, field](const QVariantMap&, const QString& error) {
+            calls->deleteLater();
+            asking->offer.*field = error.isEmpty();
+            if (++asking->answers == 2 && asked == m_asked) {
+                m_offerKnown = true;
+                showHindrance(withoutGrant(m_permission, true, asking->offer));
+            }
+        });
+    };
+    ask(QStringLiteral("org.freedesktop.portal.Screenshot"), &ScreenOffer::screenshot);
+    ask(QStringLiteral("org.freedesktop.portal.ScreenCast"), &ScreenOffer::screenCast);
+}
+
+void PermissionRow::showHindrance(const QString& hindrance)
+{
     // A tick only where nothing stands in the way.
     m_allowed = m_grant || !hindrance.isEmpty() ? std::nullopt : std::optional<bool>(true);
     m_none->setText(hindrance.isEmpty() ? QStringLiteral("Hier ohne Freigabe") : hindrance);

@@ -21,6 +21,14 @@ struct PermissionGrant {
     QStringList arguments;
 };
 
+/// What the desktop's portal offers of the screen in this session: a
+/// portal is there for any program to call, but carries an interface only
+/// where one of its backends serves it.
+struct PortalScreenOffer {
+    bool screenshot = false;
+    bool screenCast = false;
+};
+
 /// One permission in a row: its name and what it is for, whether it needs a
 /// grant on this desktop, and "Öffnen…" for the desktop's settings panel when
 /// one exists. The state is read afresh whenever the application becomes
@@ -44,14 +52,24 @@ public:
     std::optional<bool> allowed() const { return m_allowed; }
     /// Reads the probe again and redraws.
     void refresh();
+    using ScreenOffer = PortalScreenOffer;
     /// What a row with nothing to grant says: in a Wayland session the
     /// features behind accessibility (keys typed and watched, other windows
     /// moved) need X11, and the desktop asks itself before the screen is
-    /// shared; empty where nothing stands in the way.
-    static QString withoutGrant(Permission permission, bool wayland);
+    /// shared, where its portal offers that (`offer`); empty where nothing
+    /// stands in the way.
+    static QString withoutGrant(Permission permission, bool wayland, ScreenOffer offer = {});
 
 private:
+    /// Shows what stands in the way (empty: nothing).
+    void showHindrance(const QString& hindrance);
+    /// Asks the portal for its screen interfaces, then shows the answer.
+    void askScreenOffer();
     Permission m_permission;
+    /// Raised by every question to the portal: an older answer is dropped.
+    int m_asked = 0;
+    /// The portal has answered once.
+    bool m_offerKnown = false;
     int m_tick = 0;
     std::optional<bool> m_allowed;
     std::optional<PermissionGrant> m_grant;

@@ -11,6 +11,7 @@
 
 #include "app/set_up_user.h"
 #include "permission_request.h"
+#include "program_log.h"
 #include "support/accessibility_bus.h"
 #include "support/atspi_tree.h"
 #include "support/notifier_watcher.h"
@@ -74,6 +75,7 @@ class TstSwaySession final : public QObject {
     QStringList m_asSway; // sway refuses to run as root: it runs as nobody then
     QString m_ipc;
     NotifierWatcher m_watcher;
+    ProgramLog m_log;
     QRect m_closed;
     bool m_opened = false;
 
@@ -417,7 +419,8 @@ private Q_SLOTS:
                                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
         QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         m_app.setProcessEnvironment(session);
-        m_app.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_app.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        m_log.follow(m_app);
         m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
         QVERIFY(m_app.waitForStarted());
         QVERIFY(X11Tools::waitFor([this] { return !island().isEmpty(); }, patience));
@@ -644,30 +647,39 @@ private Q_SLOTS:
         QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
     }
 
-    void aFileDraggedFromANativeProgramIsShelved()
+    void filesDraggedFromANativeProgramAreShelvedAndEachDragEnds()
     {
         // A native program drags a file (as a file manager does) onto the
         // pill: the drop targets open, and the file dropped on «Ablegen»
-        // lands on the shelf; the targets go with the drop.
+        // lands on the shelf; the targets go with the drop. The program hears
+        // each drag end (the compositor hands it the island's answer), so
+        // that it drags again: ten drags in a row, each its own file.
         QVERIFY(!m_closed.isEmpty());
         if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so")))
             QSKIP("needs qt6-wayland for the native drag source");
         QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
-        QFile file(path("Bericht.txt"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Quartalsbericht\n");
-        file.close();
+        constexpr int drags = 10;
+        for (int i = 1; i <= drags; ++i) {
+            QFile file(path("Bericht-%1.txt").replace(QStringLiteral("%1"), QString::number(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("Quartalsbericht " + QByteArray::number(i) + "\n");
+        }
 
         QProcess source;
         QProcessEnvironment native = m_wayland;
         native.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
         source.setProcessEnvironment(native);
-        source.setProcessChannelMode(QProcess::ForwardedChannels);
-        source.start(QStringLiteral(QUELLIX_BIN_DIR "/wayland_window"), {QStringLiteral("#c80000"), QString(), file.fileName()});
+        source.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        source.start(QStringLiteral(QUELLIX_BIN_DIR "/wayland_window"), {QStringLiteral("#c80000"), QString(), path("Bericht-%1.txt")});
         QVERIFY(source.waitForStarted());
         QRect from;
         QVERIFY2(X11Tools::waitFor([&] { return !(from = windowRect(QStringLiteral("Ziehquelle"))).isEmpty(); }, patience),
                  "the drag source never showed");
+        QString ends;
+        const auto ended = [&](int drag) {
+            ends += QString::fromUtf8(source.readAllStandardOutput());
+            return ends.contains(QStringLiteral("Zug %1 beendet").arg(drag));
+        };
 
         // Pressed in the source and carried to the pill in steps, as a hand
         // moves; then onto the shelf's target and let go. The pointer device
@@ -686,57 +698,80 @@ private Q_SLOTS:
                 QTest::qWait(20);
             }
         };
-        moveTo(from.center());
-        QTest::qWait(50);
-        button(true);
-        const QPoint pill(screenWidth / 2, m_closed.top() + m_closed.height() / 2);
-        carry(from.center(), pill);
         const QString program = QStringLiteral("Quellix");
         const QString window = QStringLiteral("Quellix Insel");
         const QString target = QStringLiteral("Ablegen, In die Ablage");
-        AtSpi::Node shelf;
-        const bool opened = X11Tools::waitFor([&] {
-            moveTo(pill + QPoint(1, 0));
-            moveTo(pill);
-            return !(shelf = AtSpi::findIn(program, window, target)).extents.isEmpty();
-        }, patience);
-        if (opened) {
-            // Let go only once the target shows the drag over it: the drop
-            // goes where the island last answered the compositor's position,
-            // and on a crowded machine that answer comes after the pointer.
-            const QPoint at = shelf.extents.center();
-            const QPoint probe(at.x(), shelf.extents.top() + 5);
-            carry(pill, at);
-            const bool targeted = X11Tools::waitFor([&] {
-                moveTo(at + QPoint(1, 0));
-                moveTo(at);
-                const QImage s = screenshot();
-                return !s.isNull() && s.rect().contains(probe) && QColor(s.pixel(probe)).hsvSaturation() > 120;
-            }, patience);
-            if (!targeted)
-                qWarning("the shelf's target never showed the drag over it");
-        }
-        button(false);
-        QVERIFY2(opened, "the drag did not open the drop targets");
-
-        QStringList said;
-        const auto shelved = [&] {
-            for (const AtSpi::Node& n : AtSpi::showingIn(program, window)) {
-                if (!n.name.isEmpty() && !said.contains(n.name))
-                    said << n.name;
-            }
-            return said.contains(QStringLiteral("1 in der Ablage"));
-        };
-        QVERIFY2(X11Tools::waitFor(shelved, patience), qPrintable(said.join(QStringLiteral(" | "))));
-        QVERIFY2(X11Tools::waitFor([&] { return AtSpi::findIn(program, window, target).extents.isEmpty(); }, patience),
-                 "the drop targets stayed after the drop");
-        source.kill();
-        source.waitForFinished();
         // A click away from the island closes it and gives the terminal the
         // keyboard again.
-        click({screenWidth / 2, screenHeight - 50}, false);
-        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
-        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        const auto putAway = [this] {
+            click({screenWidth / 2, screenHeight - 50}, false);
+            QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+            QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        };
+        for (int drag = 1; drag <= drags; ++drag) {
+            moveTo(from.center());
+            QTest::qWait(50);
+            button(true);
+            const QPoint pill(screenWidth / 2, m_closed.top() + m_closed.height() / 2);
+            carry(from.center(), pill);
+            AtSpi::Node shelf;
+            const bool opened = X11Tools::waitFor([&] {
+                moveTo(pill + QPoint(1, 0));
+                moveTo(pill);
+                return !(shelf = AtSpi::findIn(program, window, target)).extents.isEmpty();
+            }, patience);
+            if (opened) {
+                // Let go only once the target shows the drag over it: the drop
+                // goes where the island last answered the compositor's position,
+                // and on a crowded machine that answer comes after the pointer.
+                const QPoint at = shelf.extents.center();
+                const QPoint probe(at.x(), shelf.extents.top() + 5);
+                carry(pill, at);
+                const bool targeted = X11Tools::waitFor([&] {
+                    moveTo(at + QPoint(1, 0));
+                    moveTo(at);
+                    const QImage s = screenshot();
+                    return !s.isNull() && s.rect().contains(probe) && QColor(s.pixel(probe)).hsvSaturation() > 120;
+                }, patience);
+                if (!targeted)
+                    qWarning("the shelf's target never showed the drag over it");
+            }
+            button(false);
+            QVERIFY2(opened, qPrintable(QStringLiteral("drag %1 did not open the drop targets; the source said: %2").arg(drag).arg(ends)));
+
+            QStringList said;
+            const QString count = QStringLiteral("%1 in der Ablage").arg(drag);
+            const auto shelved = [&] {
+                for (const AtSpi::Node& n : AtSpi::showingIn(program, window)) {
+                    if (!n.name.isEmpty() && !said.contains(n.name))
+                        said << n.name;
+                }
+                return said.contains(count);
+            };
+            QVERIFY2(X11Tools::waitFor(shelved, patience), qPrintable(QStringLiteral("drag %1: ").arg(drag) + said.join(QStringLiteral(" | "))));
+            QVERIFY2(X11Tools::waitFor([&] { return AtSpi::findIn(program, window, target).extents.isEmpty(); }, patience),
+                     "the drop targets stayed after the drop");
+            // The source hears that its drag ended, and that the copy was taken.
+            if (!X11Tools::waitFor([&] { return ended(drag); }, patience)) {
+                // wlroots before 0.16 forgets the drop's window as the drag
+                // ends, before any X program can answer the drop, and so
+                // drops every answer: the source's drag never ends there,
+                // whatever the program does (its answer comes from the window
+                // the drop went to).
+                const QString forgotten = QStringLiteral("ignoring XdndFinished client message because it doesn't match the finished drag focus window ID");
+                if (log().contains(forgotten)) {
+                    source.kill();
+                    source.waitForFinished();
+                    putAway();
+                    QSKIP("this compositor (wlroots before 0.16) drops an X program's answer to a native drag: the source never hears its end");
+                }
+                QFAIL(qPrintable(QStringLiteral("drag %1 never ended for its source; it said: «%2»").arg(drag).arg(ends)));
+            }
+            QVERIFY2(ends.contains(QStringLiteral("Zug %1 beendet: kopiert").arg(drag)), qPrintable(ends));
+            putAway();
+        }
+        source.kill();
+        source.waitForFinished();
     }
 
     void aLinkCopiedInTheTerminalIsCleanedFromTheTray()
@@ -949,6 +984,16 @@ private Q_SLOTS:
         click({screenWidth / 2, screenHeight - 50}, false);
         QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
         QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+    }
+
+    void theLogHoldsNoLinePerOpening()
+    {
+        // The island opened a dozen times by now, by its shortcut, a click,
+        // a card and a drag, its fields clicked: none of it is news for the
+        // program's log.
+        QVERIFY(m_opened);
+        const QStringList refused = m_log.lines(QStringLiteral("requestActivate() called for"));
+        QVERIFY2(refused.isEmpty(), qPrintable(QStringLiteral("%1 lines, the first: %2").arg(refused.size()).arg(refused.value(0))));
     }
 
     void aFreshStartSaysWhatThisSessionLacks()

@@ -3,7 +3,11 @@
 // shows at once which pixels are its own. The text of the keys it gets goes
 // to the file named second, where one is named (an empty name: none). With a
 // file named third, a press in it drags that file (to copy), as a file
-// manager does; the window then keeps the size the compositor gives it.
+// manager does; the window then keeps the size the compositor gives it. A
+// "%1" in that name stands for the drag's number (1, 2, ...), so each drag
+// carries a file of its own. Each drag's end, as the compositor reports it
+// to the source, is a line on the standard output: "Zug 1 beendet: kopiert"
+// (the drop was taken) or "Zug 1 beendet: abgebrochen".
 
 #include <QColor>
 #include <QDrag>
@@ -14,6 +18,8 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRasterWindow>
+
+#include <cstdio>
 
 namespace {
 
@@ -29,11 +35,14 @@ protected:
     {
         if (m_dragged.isEmpty())
             return;
+        ++m_drags;
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(m_dragged)});
+        data->setUrls({QUrl::fromLocalFile(QString(m_dragged).replace(QStringLiteral("%1"), QString::number(m_drags)))});
         drag->setMimeData(data);
-        drag->exec(Qt::CopyAction);
+        const Qt::DropAction done = drag->exec(Qt::CopyAction);
+        std::printf("Zug %d beendet: %s\n", m_drags, done == Qt::IgnoreAction ? "abgebrochen" : "kopiert");
+        std::fflush(stdout);
     }
 
     void keyPressEvent(QKeyEvent* event) override
@@ -57,6 +66,7 @@ private:
     QColor m_colour;
     QFile m_keys;
     QString m_dragged;
+    int m_drags = 0;
 };
 
 } // namespace

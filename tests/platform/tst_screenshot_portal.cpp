@@ -199,13 +199,16 @@ private Q_SLOTS:
     void aPortalThatComesLaterIsUsed_data()
     {
         QTest::addColumn<bool>("askAtOnce");
-        QTest::newRow("seen when it appears") << false;
-        QTest::newRow("asked again on use") << true;
+        QTest::addColumn<bool>("recheck"); // as a capture asks before it starts
+        QTest::newRow("seen when it appears") << false << false;
+        QTest::newRow("asked again on use") << true << false;
+        QTest::newRow("asked again before a capture") << true << true;
     }
 
     void aPortalThatComesLaterIsUsed()
     {
         QFETCH(bool, askAtOnce);
+        QFETCH(bool, recheck);
         m_mock.stop();
         PortalScreenshotTool tool;
         QTRY_VERIFY_WITH_TIMEOUT(!tool.available(), waitMs);
@@ -215,6 +218,13 @@ private Q_SLOTS:
                                             == QDBusMessage::ReplyMessage; }, waitMs));
         if (!askAtOnce)
             QTRY_VERIFY_WITH_TIMEOUT(tool.available(), waitMs);
+        if (recheck) {
+            std::optional<bool> present;
+            tool.recheck([&present](bool p) { present = p; });
+            QTRY_VERIFY_WITH_TIMEOUT(present.has_value(), waitMs);
+            QVERIFY(*present);
+            QVERIFY(tool.available());
+        }
         const QString file = m_dir.filePath(QStringLiteral("later.png"));
         QVERIFY(picture().save(file));
         configure({{QStringLiteral("response"), 0u}, {QStringLiteral("uri"), QUrl::fromLocalFile(file).toString()}});

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void fieldsOnBlackKeepTheBlackIslandsColours();
     void buttonsShortenLongTexts();
     void flatButtonsReadAsLinks();
+    void recordingPermissionSaysWhatTheSessionLacks_data();
     void recordingPermissionSaysWhatTheSessionLacks();
 };
 
@@ -153,23 +154,30 @@ void TstComponents::flatButtonsReadAsLinks()
     QVERIFY2(blue > 20, "the words are not in the link colour");
 }
 
-/// Under Wayland the desktop asks before a recording only where its portal
-/// is there; without one the row says what is missing, not that it will ask.
+/// Under Wayland the desktop asks before a recording only where a backend
+/// of its portal serves the screen; elsewhere the row says what is missing,
+/// not that it will ask.
+void TstComponents::recordingPermissionSaysWhatTheSessionLacks_data()
+{
+    QTest::addColumn<bool>("screenshot");
+    QTest::addColumn<bool>("screenCast");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("both") << true << true << QStringLiteral("Der Desktop fragt beim ersten Mal");
+    QTest::newRow("pictures only") << true << false << QStringLiteral("Bildschirmvideos bietet das Desktop-Portal");
+    QTest::newRow("videos only") << false << true << QStringLiteral("Bildschirmfotos bietet das Desktop-Portal");
+    QTest::newRow("neither (weston)") << false << false << QStringLiteral("weder Bildschirmfotos noch Bildschirmvideos");
+}
+
 void TstComponents::recordingPermissionSaysWhatTheSessionLacks()
 {
-    const QByteArray session = qgetenv("XDG_SESSION_TYPE");
-    const QByteArray data = qgetenv("XDG_DATA_DIRS");
-    const QByteArray home = qgetenv("XDG_DATA_HOME");
-    QTemporaryDir empty;
-    qputenv("XDG_SESSION_TYPE", "wayland");
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(empty.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(empty.path()));
-    const QString said = PermissionRow::withoutGrant(Permission::screenRecording, true);
-    qputenv("XDG_SESSION_TYPE", session);
-    qputenv("XDG_DATA_DIRS", data);
-    qputenv("XDG_DATA_HOME", home);
-    QVERIFY2(said.contains(QStringLiteral("Desktop-Portal")), qPrintable(said));
-    QVERIFY(said != QStringLiteral("Der Desktop fragt beim ersten Mal"));
+    QFETCH(bool, screenshot);
+    QFETCH(bool, screenCast);
+    QFETCH(QString, said);
+    const QString text = PermissionRow::withoutGrant(Permission::screenRecording, true, {screenshot, screenCast});
+    QVERIFY2(text.contains(said), qPrintable(text));
+    QCOMPARE(text == QStringLiteral("Der Desktop fragt beim ersten Mal"), screenshot && screenCast);
+    // An X11 session asks nothing of the portal.
+    QVERIFY(PermissionRow::withoutGrant(Permission::screenRecording, false, {}).isEmpty());
 }
 
 void TstComponents::barFill_data()

@@ -140,20 +140,35 @@ void ScreenCapture::start(Mode mode, bool keep, std::function<void(Outcome)> don
             done(Outcome{Result::cancelled, {}});
         return;
     }
-    if (!m_env.tool().available()) {
-        m_env.toast(Toast(QStringLiteral("lock.shield"), unavailableText(), true), 8);
-        if (done)
-            done(Outcome{Result::notAllowed, {}});
-        return;
-    }
     setRunning(true);
     m_done = std::move(done);
     m_keep = keep;
+    const quint64 turn = ++m_turn;
+    if (!m_env.tool().available()) {
+        // Missing at the last look is no answer for now: a portal started
+        // since is used at once.
+        m_env.tool().recheck([this, mode, turn](bool present) {
+            if (turn != m_turn || !m_running)
+                return;
+            if (present) {
+                begin(mode);
+                return;
+            }
+            m_env.toast(Toast(QStringLiteral("lock.shield"), unavailableText(), true), 8);
+            finish(Outcome{Result::notAllowed, {}});
+        });
+        return;
+    }
+    begin(mode);
+}
+
+void ScreenCapture::begin(Mode mode)
+{
     // Covered parts of a window are kept from now on, so the window the
     // user picks comes back whole; the keeping ends with the capture.
     if (mode != Mode::screen)
         m_windowPictures = m_env.keepWindowPictures();
-    const quint64 turn = ++m_turn;
+    const quint64 turn = m_turn;
     if (m_env.islandOpen()) {
         // The island must not be in the picture.
         m_env.closeIsland();

@@ -93,6 +93,9 @@ public:
     bool running() const { return m_running; }
     /// Whether the screen can be read in this session.
     bool available() const { return m_env.tool().available(); }
+    /// Asks the session afresh (a portal may have come or gone since);
+    /// `then` hears the answer on the main thread.
+    void recheck(std::function<void(bool)> then) { m_env.tool().recheck(std::move(then)); }
     /// Takes one screenshot; `done` gets the outcome. A capture while one is
     /// under way ends at once as cancelled. Reports failures to the user.
     void capture(Mode mode, std::function<void(Outcome)> done = {});
@@ -106,6 +109,8 @@ Q_SIGNALS:
 
 private:
     void start(Mode mode, bool keep, std::function<void(Outcome)> done);
+    /// The capture's work once the screen is known to be readable.
+    void begin(Mode mode);
     void grabNow(Mode mode);
     /// Saves the picture, or hands it over for take().
     void deliver(const QImage& image);

@@ -23,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,6 +69,20 @@ ScreenshotSettings::ScreenshotSettings(Prefs& prefs, ScreenRecorder& recorder, T
     layout->addStretch(1);
     refreshOnChanges();
     refresh();
+    askScreen();
+}
+
+void ScreenshotSettings::askScreen()
+{
+    // The pane may stay built for the whole session: it asks again whenever
+    // the user comes back to the program.
+    QPointer<ScreenshotSettings> self(this);
+    ScreenCapture::shared().recheck([self](bool readable) {
+        if (!self)
+            return;
+        self->m_screenReadable = readable;
+        self->refresh();
+    });
 }
 
 QGroupBox* ScreenshotSettings::buildCaptureSection()
@@ -208,6 +224,10 @@ void ScreenshotSettings::refreshOnChanges()
     connect(&m_recorder, &ScreenRecorder::lastURLChanged, this, &ScreenshotSettings::refresh);
     connect(&m_recorder, &ScreenRecorder::exportingGIFChanged, this, &ScreenshotSettings::refresh);
     connect(&m_prefs, &Prefs::recordZoomCursorChanged, this, &ScreenshotSettings::refresh);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            askScreen();
+    });
 }
 
 QPushButton* ScreenshotSettings::captureButton(const QString& mode) const
@@ -243,7 +263,9 @@ void ScreenshotSettings::refresh()
     m_revealRecording->setVisible(recorded);
     if (m_zoom->isChecked() != m_prefs.recordZoomCursor())
         m_zoom->setChecked(m_prefs.recordZoomCursor());
-    const bool allowed = ScreenCapture::shared().available();
+    // No mark until the session has said whether it gives the screen.
+    m_status->setVisible(m_screenReadable.has_value());
+    const bool allowed = m_screenReadable.value_or(false);
     Symbols::setPixmap(m_status, allowed ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("xmark.circle"), 16,
                        allowed ? Symbols::Ink::accentText() : Symbols::Ink::role(QPalette::PlaceholderText));
     m_status->setAccessibleName(allowed ? QStringLiteral("Erlaubt") : QStringLiteral("Nicht erlaubt"));

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 QUELLIX_EXPORT_BEGIN
 
 enum class CaptureMode;
@@ -49,8 +51,12 @@ private:
     /// Everything the pane shows refreshes it when it changes.
     void refreshOnChanges();
     void refresh();
+    /// Asks whether the screen can be read now, then shows the answer.
+    void askScreen();
 
     Prefs& m_prefs;
+    /// What the session last answered; nothing until it has.
+    std::optional<bool> m_screenReadable;
     ScreenRecorder& m_recorder;
     QList<QLabel*> m_shortcuts;
     QList<QPushButton*> m_buttons;

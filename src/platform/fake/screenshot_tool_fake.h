@@ -15,6 +15,16 @@ public:
     bool available() const override { return m_available; }
     /// A portal found absent only once it was asked.
     void setAvailable(bool available) { m_available = available; }
+    /// A portal started since the last answer: the next recheck finds it.
+    bool comesOnRecheck = false;
+    int rechecks = 0;
+    void recheck(std::function<void(bool)> then) override
+    {
+        ++rechecks;
+        if (comesOnRecheck)
+            m_available = true;
+        then(m_available);
+    }
     QPoint pointer() const override { return at; }
     std::optional<int> displayUnderPointer() const override { return display; }
     std::optional<Frozen> grab(const CapturePlan::ScreenshotRequest& request) override

@@ -74,6 +74,19 @@ void PortalScreenshotTool::probeAfterStart(int tries)
 
 bool PortalScreenshotTool::available() const { return !m_missing; }
 
+void PortalScreenshotTool::recheck(std::function<void(bool)> then)
+{
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        then(false);
+        return;
+    }
+    if (m_known && !m_missing) {
+        then(true);
+        return;
+    }
+    probe(std::move(then));
+}
+
 void PortalScreenshotTool::take(const CapturePlan::ScreenshotRequest& request, std::function<void(Answer)> done)
 {
     if (!QDBusConnection::sessionBus().isConnected()) {

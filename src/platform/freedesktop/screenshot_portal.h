@@ -31,6 +31,9 @@ public:
     /// A portal that was missing is asked again when its service appears on
     /// the bus and at the next picture or colour asked for.
     bool available() const override;
+    /// Asks the portal again (one cheap call) wherever it was missing or not
+    /// asked yet; a present one answers at once.
+    void recheck(std::function<void(bool)> then) override;
     bool asksFirst() const override { return true; }
     /// A Wayland desktop tells no program where the pointer is.
     QPoint pointer() const override { return {}; }

@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QThread>
@@ -22,6 +23,7 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -124,6 +126,57 @@ void endActivation(QWindow* panel)
 
 using Xcb::atom;
 
+namespace {
+// Each time a field of a panel whose keys come through the stand-in takes
+// the focus (a click, a page change, the stand-in getting the keys), Qt asks
+// to activate the panel's window, since the stand-in and not the panel is
+// its focus window, and refuses at once: the panel takes no focus, which
+// keeps the keys on the stand-in. Nothing is activated, so the refusal of
+// those panels is no news for the log; every other message passes on.
+QMutex lentPanelsLock;
+QStringList lentPanels; // as Qt's log names their windows
+QtMessageHandler passOn = nullptr;
+
+QString logName(const QWindow* window)
+{
+    QString name;
+    QDebug(&name) << window;
+    return name.trimmed();
+}
+
+void withoutRefusedActivation(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("requestActivate() called for"))
+        && message.contains(QLatin1String("Qt::WindowDoesNotAcceptFocus"))) {
+        QMutexLocker lock(&lentPanelsLock);
+        if (std::any_of(lentPanels.cbegin(), lentPanels.cend(), [&](const QString& p) { return message.contains(p); }))
+            return;
+    }
+    if (passOn) {
+        passOn(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        std::fflush(stderr);
+    }
+}
+
+/// Takes `before` (a name logName() gave, or empty) off the list of lent
+/// panels and puts `now` on it.
+void replaceLentPanel(const QString& before, const QString& now)
+{
+    static const bool installed = [] {
+        passOn = qInstallMessageHandler(withoutRefusedActivation);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    QMutexLocker lock(&lentPanelsLock);
+    if (!before.isEmpty())
+        lentPanels.removeOne(before);
+    if (!now.isEmpty())
+        lentPanels.append(now);
+}
+} // namespace
+
 // ---- window system -----------------------------------------------------------
 
 KeyboardStandIn::KeyboardStandIn()
@@ -141,7 +194,20 @@ KeyboardStandIn::KeyboardStandIn()
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
         if (focus == this)
             IslandX11::lendActivation(m_panel);
+        // A panel given back still asks Qt for the focus until the keys
+        // have left this window.
+        else if (!m_panel)
+            logAsLent(nullptr);
     });
+}
+
+KeyboardStandIn::~KeyboardStandIn() { logAsLent(nullptr); }
+
+void KeyboardStandIn::logAsLent(const QWindow* panel)
+{
+    const QString name = panel ? logName(panel) : QString();
+    replaceLentPanel(m_loggedPanel, name);
+    m_loggedPanel = name;
 }
 
 void KeyboardStandIn::paintEvent(QPaintEvent*)
@@ -156,6 +222,8 @@ void KeyboardStandIn::setPanel(QWindow* panel)
     if (m_panel == panel)
         return;
     disconnect(m_panelFocus);
+    if (panel || QGuiApplication::focusWindow() != this)
+        logAsLent(panel);
     m_panel = panel;
     // Input methods follow the focus object of the window that has the keys.
     if (panel)

@@ -57,6 +57,7 @@ bool clipboardFollowsKeyboard(xcb_connection_t* connection);
 class KeyboardStandIn final : public QRasterWindow {
 public:
     KeyboardStandIn();
+    ~KeyboardStandIn() override;
     void setPanel(QWindow* panel);
     QWindow* panel() const { return m_panel; }
     QObject* focusObject() const override;
@@ -69,8 +70,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// Keeps Qt's refusals to activate `panel` (nullptr: none) out of the
+    /// log: they come while this window has the keys in its stead.
+    void logAsLent(const QWindow* panel);
     QPointer<QWindow> m_panel;
     QMetaObject::Connection m_panelFocus;
+    /// The panel as Qt's log names it, while its refusals are kept out.
+    QString m_loggedPanel;
 };
 
 class X11IslandWindowSystem final : public IslandWindowSystem {

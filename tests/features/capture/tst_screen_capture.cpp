@@ -351,6 +351,26 @@ private Q_SLOTS:
         QVERIFY(!capture.running());
     }
 
+    /// A portal started after the program is asked at the next picture: the
+    /// absence seen before is asked again, and the picture is taken.
+    void aPortalStartedSinceIsUsedAtTheNextPicture()
+    {
+        World w;
+        FakeScreenshotTool portal(false);
+        portal.picture = QImage(40, 30, QImage::Format_RGB32);
+        portal.picture.fill(Qt::darkCyan);
+        w.otherTool = &portal;
+        ScreenCapture capture(w.environment());
+        QCOMPARE(run(capture, CaptureMode::screen)->result, Result::notAllowed);
+        QCOMPARE(portal.rechecks, 1);
+        portal.comesOnRecheck = true;
+        const std::optional<Outcome> got = run(capture, CaptureMode::screen);
+        QVERIFY(got);
+        QCOMPARE(got->result, Result::saved);
+        QCOMPARE(portal.rechecks, 2);
+        QCOMPARE(portal.requests.size(), 1);
+    }
+
     /// The first picture after a start, asked before the portal's probe had
     /// answered: a portal found absent is told as absent, not as one that
     /// delivered nothing.
