@@ -12,6 +12,7 @@
 #include "core/settings_navigation.h"
 #include "settings/settings_page_view.h"
 #include "settings/settings_root.h"
+#include "ui/form_style.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -30,6 +31,8 @@ namespace OffScreen {
 /// it lay itself out.
 inline void layOut(QWidget& widget, QSize size)
 {
+    // In the program's own style, which decides sizes as much as the words.
+    FormStyle::install();
     widget.setAttribute(Qt::WA_DontShowOnScreen);
     widget.resize(size);
     widget.show();

@@ -910,6 +910,10 @@ private Q_SLOTS:
         keep(grab(), "zeru_tools.png");
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
         QVERIFY2(tools, qPrintable(X11Tools::readScreen(island)));
+        // Alt pressed and let go alone was a tap: the tools stay, as a window
+        // manager may take Alt and a click; the next tap puts them away.
+        QVERIFY2(reads(trim), qPrintable(X11Tools::readScreen(island)));
+        xdotool({QStringLiteral("key"), QStringLiteral("alt")});
         QVERIFY2(waitFor([&] { return reads(targets) && !reads(trim); }), qPrintable(X11Tools::readScreen(island)));
         QVERIFY(zeru.app.state() == QProcess::Running);
     }
