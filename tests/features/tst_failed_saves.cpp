@@ -102,7 +102,7 @@ public:
     }
     void add(const QString& name) override
     {
-        m_store->addTask(name);
+        (void)m_store->addTask(name);
         (void)m_store->saveNow();
     }
     void changeLast() override
@@ -133,13 +133,13 @@ public:
     {
         m_pad->add();
         m_pad->update(name, std::nullopt);
-        m_pad->save();
+        (void)m_pad->save();
     }
     void changeLast() override
     {
         m_pad->setSelected(m_pad->notes().constLast().id);
         m_pad->update(QStringLiteral("umbenannt"), QStringLiteral("neuer Text"));
-        m_pad->save();
+        (void)m_pad->save();
     }
     QStringList shown() const override
     {

@@ -337,19 +337,24 @@ void AgentStore::clearHistory()
             return true;
         *error = SafeFile::reason(errno);
         return false;
-    });
+    }, SaveReport::Asked::byUser);
 }
 
-void AgentStore::persistHistory(bool (*write)(const QList<AgentHistoryEntry>&, const QString&, QString*))
+void AgentStore::persistHistory(bool (*write)(const QList<AgentHistoryEntry>&, const QString&, QString*),
+                                SaveReport::Asked asked)
 {
     const QString path = historyPath();
-    if (!m_savedHistory.save(QStringLiteral("Claude-Verlauf"), m_history,
-                             [write, &path](const QList<AgentHistoryEntry>& history, QString* error) {
-                                 const bool ok = write(history, path, error);
-                                 if (!ok)
-                                     qCWarning(lcAgent) << "history not saved:" << *error;
-                                 return ok;
-                             }))
+    if (!m_savedHistory
+             .save(
+                 QStringLiteral("Claude-Verlauf"), m_history,
+                 [write, &path](const QList<AgentHistoryEntry>& history, QString* error) {
+                     const bool ok = write(history, path, error);
+                     if (!ok)
+                         qCWarning(lcAgent) << "history not saved:" << *error;
+                     return ok ? SafeFile::Written::done : SafeFile::Written::failed;
+                 },
+                 asked)
+             .kept())
         setHistory(m_savedHistory.onDisk()); // what a restart would show
 }
 
@@ -469,7 +474,7 @@ void AgentStore::record(const QString& sessionID, const TokenUsage& usage)
     setHistory(AgentHistory::adding(AgentHistoryEntry(*it, now()), m_history));
     persistHistory([](const QList<AgentHistoryEntry>& history, const QString& path, QString* error) {
         return JSONFile<QList<AgentHistoryEntry>>(path).save(history, error);
-    });
+    }, SaveReport::Asked::inBackground);
     Q_EMIT turnRecorded(sessionID);
 }
 

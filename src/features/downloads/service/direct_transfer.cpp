@@ -190,7 +190,8 @@ void DirectTransfer::deliver(const QString& temp, const std::optional<QString>& 
     // A downloaded file is an ordinary document of the user.
     QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                                     | QFileDevice::ReadOther);
-    DownloadFiles::moveInLater(temp, m_folder, name, this, [this, temp](const std::optional<QString>& saved) {
+    DownloadFiles::moveInLater(temp, m_folder, name, this, [this, temp](const std::optional<QString>& saved,
+                                                                        const QString& unsynced) {
         if (!saved)
             QFile::remove(temp);
         if (m_ended) {
@@ -200,7 +201,7 @@ void DirectTransfer::deliver(const QString& temp, const std::optional<QString>& 
             return;
         }
         if (saved)
-            end({Outcome::Kind::file, *saved});
+            end({Outcome::Kind::file, *saved, unsynced});
         else
             end({Outcome::Kind::failed, folderFailure(m_folder)});
     });

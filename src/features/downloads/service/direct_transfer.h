@@ -27,6 +27,9 @@ public:
         Kind kind = Kind::failed;
         /// The saved file, or the German reason.
         QString text;
+        /// `file`: why its folder could not be synced (it may not be safely
+        /// stored); empty when it was.
+        QString unsynced;
     };
     using Progress = std::function<void(qint64 written, qint64 expected)>;
     using Finished = std::function<void(const Outcome&)>;
