@@ -125,9 +125,17 @@ SaveResult Scratchpad::persist(SaveReport::Asked asked)
         const auto kept = std::find_if(m_notes.cbegin(), m_notes.cend(), [&](const ScratchNote& n) { return n.id == onDisk.id; });
         shown << (kept != m_notes.cend() ? *kept : onDisk);
     }
+    // The selection first: a view that hears of the notes reads a note that
+    // is there.
+    const std::optional<QUuid> selectedBefore = m_selected;
+    const bool stillThere = m_selected && std::any_of(shown.cbegin(), shown.cend(), [this](const ScratchNote& n) {
+        return n.id == *m_selected;
+    });
+    if (!stillThere)
+        m_selected = shown.isEmpty() ? std::nullopt : std::optional<QUuid>(shown.constFirst().id);
     setNotes(shown);
-    if (!current())
-        setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QUuid>(m_notes.constFirst().id));
+    if (m_selected != selectedBefore)
+        Q_EMIT selectedChanged();
     if (m_notes == m_saved.onDisk()) {
         setUnsavedReason(QString());
     } else {
