@@ -32,6 +32,8 @@ QuickNoteTile::QuickNoteTile(TodayStore& today, Prefs& prefs, QWidget* parent)
     m_line = ContentStyle::text(QStringLiteral("↩ legt es in die Notiz von Heute."), TypeStyle::islandCaption(),
                                 ContentStyle::Role::tertiary, content);
     m_line->setObjectName(QStringLiteral("noteLine"));
+    // A reason why the line was not saved is read whole.
+    m_line->setWordWrap(true);
     column->addWidget(m_line);
     column->addStretch(1);
 

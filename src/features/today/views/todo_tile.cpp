@@ -39,6 +39,7 @@ TodoTile::TodoTile(TodayStore& today, QWidget* parent)
     column->addWidget(m_field);
     m_notSaved = ContentStyle::text(QString(), TypeStyle::islandCaption(), ContentStyle::Role::warm, content);
     m_notSaved->setObjectName(QStringLiteral("notSaved"));
+    m_notSaved->setWordWrap(true);
     m_notSaved->hide();
     column->addWidget(m_notSaved);
     connect(m_field, &QLineEdit::returnPressed, this, [this] {

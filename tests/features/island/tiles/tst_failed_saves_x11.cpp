@@ -1,0 +1,197 @@
+// The real program on its own X server, its data folder on a small disk that
+// fills up or turns read-only while it runs: a line typed into the island's
+// quick note («Zur Notiz», «Als Aufgabe») or into the to-do tile stays in its
+// field, the tile says that it is not saved and why, and nothing says it was;
+// once the disk takes it again, the same action saves it, once.
+
+#include "../island_on_screen.h"
+#include "full_disk.h"
+#include "kit/tile_kind.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+using namespace IslandOnScreen;
+using X11Tools::readScreen;
+
+namespace {
+
+const QString typed = QStringLiteral("Milch kaufen");
+
+/// How the disk refuses, and words of the reason the tile gives for it (its
+/// first line: OCR reads the warm caption less surely than white text).
+struct Disk {
+    bool readOnly = false;
+    QString why() const { return readOnly ? QStringLiteral("Datenträger ist") : QStringLiteral("kein Platz"); }
+    bool spoil() const
+    {
+        return readOnly ? FullDisk::setReadOnly(FullDisk::folder(), true) : FullDisk::fill(FullDisk::folder());
+    }
+    bool mend() const
+    {
+        return readOnly ? FullDisk::setReadOnly(FullDisk::folder(), false)
+                        : QFile::remove(QDir(FullDisk::folder()).filePath(QStringLiteral("fill")));
+    }
+};
+
+/// The end of «Nicht gespeichert» as OCR surely reads it in the warm caption.
+const QString notSaved = QStringLiteral("eichert");
+
+/// OCR's text with its line breaks as blanks.
+QString flat(const QString& text) { return text.simplified(); }
+
+} // namespace
+
+class TstFailedSavesX11 final : public QObject, private TilePages {
+    Q_OBJECT
+    std::unique_ptr<Program> program;
+    /// The to-do tile's page, then the quick note's.
+    static constexpr int startPage = 1;
+    static constexpr int toolsPage = 2;
+
+    QString dataFile() const { return FullDisk::folder() + QStringLiteral("/appdata/today.json"); }
+
+    /// What today.json holds: the note and the task titles.
+    std::pair<QString, QStringList> onDisk() const
+    {
+        QFile f(dataFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QJsonObject today = QJsonDocument::fromJson(f.readAll()).object();
+        QStringList titles;
+        for (const QJsonValue& t : today.value(QStringLiteral("tasks")).toArray())
+            titles << t[QStringLiteral("title")].toString();
+        return {today.value(QStringLiteral("note")).toString(), titles};
+    }
+
+    /// The program with Today, its data folder on the small disk, showing the
+    /// to-do tile and the quick note.
+    bool start()
+    {
+        program = std::make_unique<Program>();
+        program->modules = {QStringLiteral("island"), QStringLiteral("today")};
+        program->env.insert(QStringLiteral("APP_DATA"), FullDisk::folder() + QStringLiteral("/appdata"));
+        // The settings outlive a case: no line left over from the one before.
+        return startWithTiles(*program, Tiles::rawValues(TileSet{TileKind::quickNote, TileKind::todo}),
+                              {{QStringLiteral("island.noteDraft"), QString()}});
+    }
+
+    /// Waits until OCR reads all of `parts` in the tile; what it read last.
+    QString waitToRead(const QRect& tile, const QStringList& parts) const
+    {
+        QString read;
+        (void)waitFor(
+            [&] {
+                read = flat(readScreen(QRect(onScreen(tile.topLeft()), tile.size())));
+                return std::all_of(parts.cbegin(), parts.cend(), [&](const QString& p) { return read.contains(p); });
+            },
+            patience);
+        return read;
+    }
+
+    static void addDisks()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full") << false;
+        QTest::newRow("read-only") << true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (const QString why = tileTestsMissing(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty())
+            QSKIP("needs tesseract to read the tiles (scripts/install-deps.sh)");
+        screen = QGuiApplication::primaryScreen()->geometry();
+    }
+    void cleanup() { program.reset(); }
+
+    void quickNoteKeepsTheLine_data()
+    {
+        QTest::addColumn<bool>("asTask");
+        QTest::addColumn<bool>("readOnly");
+        for (const bool asTask : {false, true})
+            for (const bool readOnly : {false, true})
+                QTest::addRow("%s, %s", asTask ? "Als Aufgabe" : "Zur Notiz", readOnly ? "read-only" : "full")
+                    << asTask << readOnly;
+    }
+    void quickNoteKeepsTheLine()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(1024);
+        QFETCH(bool, asTask);
+        QFETCH(bool, readOnly);
+        const Disk disk{readOnly};
+        QVERIFY(start());
+        const QList<QRect> shown = openPage(toolsPage);
+        QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
+        const QRect note = shown.at(0);
+        QVERIFY(disk.spoil());
+        // The field under the header, then the button at the card's foot.
+        clickAt(onScreen(QPoint(note.left() + 60, note.top() + 38)));
+        QVERIFY2(waitFor(X11Tools::programHasKeyboard), "the island did not take the keyboard");
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
+        const QPoint button = onScreen(QPoint(note.left() + (asTask ? 130 : 45), note.bottom() - 22));
+        clickAt(button);
+        const QString read = waitToRead(note, {notSaved, disk.why(), typed});
+        QVERIFY2(read.contains(notSaved) && read.contains(disk.why()) && read.contains(typed), qPrintable(read));
+        // Not «In der Notiz: …» or «Aufgabe: …»: nothing reached the disk.
+        QVERIFY2(!read.contains(QStringLiteral("In der Notiz")) && !read.contains(QStringLiteral("Aufgabe:")), qPrintable(read));
+        QVERIFY(!onDisk().first.contains(typed) && !onDisk().second.contains(typed));
+
+        QVERIFY(disk.mend());
+        clickAt(button);
+        QVERIFY2(waitFor([&] { return asTask ? onDisk().second.contains(typed) : onDisk().first.contains(typed); }, patience),
+                 qPrintable(QStringLiteral("not saved once the disk took it again: ")
+                            + flat(readScreen(QRect(onScreen(note.topLeft()), note.size())))));
+        const QString confirmed = waitToRead(note, {asTask ? QStringLiteral("Aufgabe:") : QStringLiteral("In der Notiz")});
+        QVERIFY2(!confirmed.contains(notSaved), qPrintable(confirmed));
+        // Once: the line did not stay in the note as well.
+        if (asTask)
+            QCOMPARE(onDisk().second, QStringList{typed});
+        else
+            QCOMPARE(onDisk().first, typed);
+    }
+
+    void toDoTileKeepsTheTitle_data() { addDisks(); }
+    void toDoTileKeepsTheTitle()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(1024);
+        QFETCH(bool, readOnly);
+        const Disk disk{readOnly};
+        QVERIFY(start());
+        const QList<QRect> shown = openPage(startPage);
+        QVERIFY2(shown.size() == 1, qPrintable(describe(shown)));
+        const QRect todo = shown.at(0);
+        QVERIFY(disk.spoil());
+        // «Neue Aufgabe» at the tile's foot.
+        clickAt(onScreen(QPoint(todo.left() + 60, todo.bottom() - 16)));
+        QVERIFY2(waitFor(X11Tools::programHasKeyboard), "the island did not take the keyboard");
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        const QString read = waitToRead(todo, {notSaved, disk.why(), typed});
+        QVERIFY2(read.contains(notSaved) && read.contains(disk.why()) && read.contains(typed), qPrintable(read));
+        QVERIFY(!onDisk().second.contains(typed));
+
+        QVERIFY(disk.mend());
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY2(waitFor([&] { return onDisk().second.contains(typed); }, patience), "not saved once the disk took it again");
+        QCOMPARE(onDisk().second, QStringList{typed});
+        // The task on the list, the field empty, no note left.
+        QString after;
+        (void)waitFor(
+            [&] {
+                after = flat(readScreen(QRect(onScreen(todo.topLeft()), todo.size())));
+                return !after.contains(notSaved);
+            },
+            patience);
+        QVERIFY2(after.contains(typed) && !after.contains(notSaved), qPrintable(after));
+    }
+};
+
+QTEST_MAIN(TstFailedSavesX11)
+#include "tst_failed_saves_x11.moc"
