@@ -1,12 +1,16 @@
 // The real program on its own X server, its data folder on a small disk that
 // fills up or turns read-only while it runs: a line typed into the island's
-// quick note («Zur Notiz», «Als Aufgabe») or into the to-do tile stays in its
-// field, the tile says that it is not saved and why, and nothing says it was;
-// once the disk takes it again, the same action saves it, once.
+// quick note («Zur Notiz», «Als Aufgabe»), into the to-do tile or into the
+// Notizblock stays where it was typed, the view says that it is not saved
+// and why, and nothing says it was; once the disk takes it again, the same
+// action saves it, once.
 
 #include "../island_on_screen.h"
+#include "core/json_file.h"
+#include "features/utilities/rules/scratch_note.h"
 #include "full_disk.h"
 #include "kit/tile_kind.h"
+#include "support/island_menu.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +57,10 @@ class TstFailedSavesX11 final : public QObject, private TilePages {
     static constexpr int startPage = 1;
     static constexpr int toolsPage = 2;
 
-    QString dataFile() const { return FullDisk::folder() + QStringLiteral("/appdata/today.json"); }
+    QString dataFile(const QString& name = QStringLiteral("today.json")) const
+    {
+        return FullDisk::folder() + QStringLiteral("/appdata/") + name;
+    }
 
     /// What today.json holds: the note and the task titles.
     std::pair<QString, QStringList> onDisk() const
@@ -70,10 +77,10 @@ class TstFailedSavesX11 final : public QObject, private TilePages {
 
     /// The program with Today, its data folder on the small disk, showing the
     /// to-do tile and the quick note.
-    bool start()
+    bool start(const QString& module = QStringLiteral("today"))
     {
         program = std::make_unique<Program>();
-        program->modules = {QStringLiteral("island"), QStringLiteral("today")};
+        program->modules = {QStringLiteral("island"), module};
         program->env.insert(QStringLiteral("APP_DATA"), FullDisk::folder() + QStringLiteral("/appdata"));
         // The settings outlive a case: no line left over from the one before.
         return startWithTiles(*program, Tiles::rawValues(TileSet{TileKind::quickNote, TileKind::todo}),
@@ -190,6 +197,47 @@ private Q_SLOTS:
             },
             patience);
         QVERIFY2(after.contains(typed) && !after.contains(notSaved), qPrintable(after));
+    }
+
+    void notepadKeepsTheText_data() { addDisks(); }
+    void notepadKeepsTheText()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(1024);
+        QFETCH(bool, readOnly);
+        const Disk disk{readOnly};
+        // One note, empty, from an earlier day: the editor shows it.
+        const JSONFile<QList<ScratchNote>> notes(dataFile(QStringLiteral("scratchpad.json")));
+        const ScratchNote note{QUuid::createUuid(), QStringLiteral("Einkauf"), QString(), QDateTime::currentDateTimeUtc()};
+        QVERIFY(notes.save({note}));
+        QVERIFY(start(QStringLiteral("scratchpad")));
+        QVERIFY(IslandMenu::openFromMenu(screen, QStringLiteral("Notizblock…")));
+        QString id;
+        QVERIFY(waitFor([&] { return !(id = X11Tools::windowNamed(QStringLiteral("Notizblock"))).isEmpty(); }));
+        const QRect window = X11Tools::screenRect(id);
+        const auto read = [&] { return flat(readScreen(window)); };
+        QVERIFY(disk.spoil());
+        // In the editor, under the title.
+        clickAt(window.topLeft() + QPoint(200, 200));
+        QVERIFY2(X11Tools::keyboardWith(id), "the Notizblock did not take the keyboard");
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
+        // The save after the pause fails: the words stay, a line says why.
+        QString shown;
+        (void)waitFor([&] { return (shown = read()).contains(QStringLiteral("Nicht gespeichert")) && shown.contains(disk.why()); },
+                      patience);
+        QVERIFY2(shown.contains(QStringLiteral("Nicht gespeichert")) && shown.contains(disk.why()) && shown.contains(typed),
+                 qPrintable(shown));
+        const auto before = notes.load();
+        QVERIFY(before && before->size() == 1 && before->constFirst().id == note.id && before->constFirst().text.isEmpty());
+
+        QVERIFY(disk.mend());
+        xdotool({QStringLiteral("type"), QStringLiteral(" jetzt")});
+        QVERIFY2(waitFor([&] {
+                     const auto onDisk = notes.load();
+                     return onDisk && onDisk->size() == 1 && onDisk->constFirst().text == typed + QStringLiteral(" jetzt");
+                 }, patience),
+                 qPrintable(read()));
+        (void)waitFor([&] { return !(shown = read()).contains(QStringLiteral("gespeichert")); }, patience);
+        QVERIFY2(!shown.contains(QStringLiteral("gespeichert")) && shown.contains(typed), qPrintable(shown));
     }
 };
 
