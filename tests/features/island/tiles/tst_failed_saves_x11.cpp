@@ -1,7 +1,8 @@
 // The real program on its own X server, its data folder on a small disk that
 // fills up or turns read-only while it runs: a line typed into the island's
-// quick note («Zur Notiz», «Als Aufgabe»), into the to-do tile or into the
-// Notizblock stays where it was typed, the view says that it is not saved
+// quick note («Zur Notiz», «Als Aufgabe»), into the to-do tile, into the
+// Heute window's task field and note, or into the Notizblock stays where it
+// was typed, the view says that it is not saved
 // and why, and nothing says it was; once the disk takes it again, the same
 // action saves it, once.
 
@@ -238,6 +239,55 @@ private Q_SLOTS:
                  qPrintable(read()));
         (void)waitFor([&] { return !(shown = read()).contains(QStringLiteral("gespeichert")); }, patience);
         QVERIFY2(!shown.contains(QStringLiteral("gespeichert")) && shown.contains(typed), qPrintable(shown));
+    }
+
+    void todayWindowKeepsTaskAndNote_data()
+    {
+        QTest::addColumn<bool>("note");
+        QTest::addColumn<bool>("readOnly");
+        for (const bool note : {false, true})
+            for (const bool readOnly : {false, true})
+                QTest::addRow("%s, %s", note ? "note" : "task field", readOnly ? "read-only" : "full") << note << readOnly;
+    }
+    void todayWindowKeepsTaskAndNote()
+    {
+        QUELLIX_RUN_ON_FULL_DISK(1024);
+        QFETCH(bool, note);
+        QFETCH(bool, readOnly);
+        const Disk disk{readOnly};
+        QVERIFY(start());
+        QVERIFY(IslandMenu::openFromMenu(screen, QStringLiteral("Heute…")));
+        QString id;
+        QVERIFY(waitFor([&] { return !(id = X11Tools::windowNamed(QStringLiteral("Heute"))).isEmpty(); }));
+        const QRect window = X11Tools::screenRect(id);
+        X11Tools::settled([&] { return X11Tools::grabScreen(window); });
+        const auto read = [&] { return flat(readScreen(window)); };
+        // The task field by its placeholder; the note's editor under the
+        // card's title.
+        QStringList lines;
+        const QRect place = IslandMenu::lineOnScreen(window, note ? QStringLiteral("Notiz") : QStringLiteral("Aufgabe hinzufügen"), &lines);
+        QVERIFY2(!place.isEmpty(), qPrintable(lines.join(QStringLiteral(" | "))));
+        QVERIFY(disk.spoil());
+        clickAt(note ? QPoint(place.left() + 20, place.bottom() + 30) : place.center());
+        QVERIFY2(X11Tools::keyboardWith(id), "the Heute window did not take the keyboard");
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), typed});
+        if (!note)
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QString shown;
+        (void)waitFor([&] { return (shown = read()).contains(notSaved) && shown.contains(disk.why()); }, patience);
+        QVERIFY2(shown.contains(notSaved) && shown.contains(disk.why()) && shown.contains(typed), qPrintable(shown));
+        QVERIFY(!onDisk().first.contains(typed) && !onDisk().second.contains(typed));
+
+        QVERIFY(disk.mend());
+        if (note)
+            xdotool({QStringLiteral("type"), QStringLiteral(" jetzt")});
+        else
+            xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QVERIFY2(waitFor([&] { return note ? onDisk().first == typed + QStringLiteral(" jetzt") : onDisk().second == QStringList{typed}; },
+                         patience),
+                 qPrintable(read()));
+        (void)waitFor([&] { return !(shown = read()).contains(notSaved); }, patience);
+        QVERIFY2(!shown.contains(notSaved) && shown.contains(typed), qPrintable(shown));
     }
 };
 
