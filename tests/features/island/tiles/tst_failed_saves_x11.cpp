@@ -277,6 +277,17 @@ private Q_SLOTS:
         (void)waitFor([&] { return (shown = read()).contains(notSaved) && shown.contains(disk.why()); }, patience);
         QVERIFY2(shown.contains(notSaved) && shown.contains(disk.why()) && shown.contains(typed), qPrintable(shown));
         QVERIFY(!onDisk().first.contains(typed) && !onDisk().second.contains(typed));
+        if (note) {
+            // The editor gives up the keyboard: it shows the store's note
+            // then, which must still be what was typed.
+            xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
+            QVERIFY(waitFor([&] { return X11Tools::focusWindow() == id; }));
+            X11Tools::settled([&] { return X11Tools::grabScreen(window); });
+            shown = read();
+            QVERIFY2(shown.contains(typed) && shown.contains(notSaved), qPrintable(shown));
+            clickAt(QPoint(place.left() + 20, place.bottom() + 30));
+            xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+        }
 
         QVERIFY(disk.mend());
         if (note)
