@@ -183,7 +183,8 @@ private:
     /// what the file holds.
     /// A history grown from the agent's events is saved `inBackground`; one
     /// the user cleared `byUser`.
-    void persistHistory(bool (*write)(const QList<AgentHistoryEntry>& history, const QString& path, QString* error),
+    void persistHistory(SafeFile::Written (*write)(const QList<AgentHistoryEntry>& history, const QString& path,
+                                                   QString* error),
                         SaveReport::Asked asked);
 
     AgentSessions m_sessions;

@@ -27,7 +27,10 @@ class WallClockTimer;
 /// in memory only.
 ///
 /// Every change writes the file 0.4 s after the last one (one write per
-/// burst); saveNow() writes at once. A file that does not decode is moved
+/// burst); saveNow(), a new task and a line added to the note write at once,
+/// as the user asked for them and waits to hear that they are kept. A write
+/// that fails takes back the tasks and the rest to what the file holds and
+/// keeps the note being written, marked unsaved (noteUnsaved()). A file that does not decode is moved
 /// aside as "today.json.unreadable-<time>" with a toast before anything could
 /// be saved over it. After a restored backup the store writes nothing more,
 /// so the restored file stays.
