@@ -607,7 +607,8 @@ void Downloads::exited(DownloadItem* item, const Exit& exit)
                                        if (saved && !unsynced.isEmpty())
                                            notSafelyStored(*saved, unsynced);
                                        if (!saved)
-                                           fail(weak, DirectTransfer::folderFailure(exit.folder));
+                                           fail(weak, DirectTransfer::folderFailure(exit.folder)
+                                                          + DirectTransfer::stillAt(*exit.lastFile));
                                        else if (exit.format == DownloadFormat::video)
                                            makePlayable(weak, *saved);
                                        else

@@ -47,6 +47,10 @@ public:
 
     /// "Speichern im Ordner «name» ging nicht".
     static QString folderFailure(const QString& folder);
+    /// What follows folderFailure() when the finished file could not be
+    /// moved: ". Die geladene Datei liegt noch unter «<file>»" (it is the
+    /// only copy and stays).
+    static QString stillAt(const QString& file);
 
 private:
     void done(const Http::Reply& reply);

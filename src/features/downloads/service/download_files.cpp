@@ -51,7 +51,9 @@ void moveInLater(const QString& source, const QString& folder, const QString& na
     QThreadPool::globalInstance()->start([source, folder, name, guard, done = std::move(done), runFolder]() mutable {
         QString unsynced;
         const std::optional<QString> saved = moveIn(source, folder, name, &unsynced);
-        if (!runFolder.isEmpty())
+        // A file that could not be moved is still in the run folder, the only
+        // copy: the folder stays, and the caller names the file.
+        if (!runFolder.isEmpty() && saved)
             removeRunFolder(runFolder);
         QMetaObject::invokeMethod(
             qApp,

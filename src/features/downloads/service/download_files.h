@@ -32,7 +32,9 @@ using MovedIn = std::function<void(const std::optional<QString>& path, const QSt
 /// wait for the disk, seconds when it is busy. `done` gets the outcome on
 /// the main thread, unless `context` has gone by then: the file then stays
 /// in the folder, a finished download of the user's. A `runFolder` given
-/// goes on the worker too, after the move (removeRunFolder).
+/// goes on the worker too, after a move that succeeded (removeRunFolder); a
+/// file that could not be moved stays in it, at `source`, for the caller to
+/// name.
 void moveInLater(const QString& source, const QString& folder, const QString& name, QObject* context, MovedIn done,
                  const QString& runFolder = {});
 
