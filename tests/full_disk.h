@@ -47,6 +47,20 @@ inline bool fill(const QString& at)
     return full;
 }
 
+/// Inside the rerun: makes the small file system read-only (`ro`) or
+/// writable again; every write there then meets EROFS. True when it did.
+/// Type and source are named: a normal user's namespace refuses a remount
+/// by the folder alone.
+inline bool setReadOnly(const QString& at, bool ro)
+{
+    const QString mount = QStandardPaths::findExecutable(QStringLiteral("mount"));
+    return !mount.isEmpty()
+        && QProcess::execute(mount, {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                     ro ? QStringLiteral("remount,ro") : QStringLiteral("remount,rw"),
+                                     QStringLiteral("quellix-full"), at})
+        == 0;
+}
+
 using Outcome = Unprivileged::Outcome;
 
 /// Why a case that needs the session bus inside the rerun cannot have it

@@ -91,24 +91,19 @@ QString IntentService::AddTask(const QString& title, qlonglong remindInMinutes)
     if (const auto bad = IntentRules::checkRemindMinutes(remindInMinutes))
         return refuse(*bad);
     TodayStore& today = TodayStore::shared();
-    const qsizetype before = today.openTasks().size();
-    today.addTask(title);
-    const QList<TaskItem> open = today.openTasks();
-    if (open.size() == before)
+    const std::optional<QDateTime> remindAt = remindInMinutes >= 1
+        ? std::optional<QDateTime>(QDateTime::currentDateTime().addSecs(remindInMinutes * 60))
+        : std::nullopt;
+    // Written at once, with its reminder; a failed save took it off the list.
+    const TodayStore::TaskAdd add = today.addTask(title, remindAt);
+    if (!add.task)
         return refuse(IntentRules::blankTaskDialog());
-    const TaskItem task = open.constLast();
-    if (remindInMinutes >= 1)
-        today.remindAt(task, QDateTime::currentDateTime().addSecs(remindInMinutes * 60));
-    // As it stands now, with its reminder: what a retry puts back.
-    const TaskItem added = *std::find_if(today.data().tasks.cbegin(), today.data().tasks.cend(),
-                                         [&task](const TaskItem& t) { return t.id == task.id; });
-    QString error;
-    if (today.saveNow(&error))
+    if (add.saved.kept())
         return IntentRules::taskDialog(title, remindInMinutes);
-    if (!calledFromDBus()) {
-        dropTask(added);
-        return taskNotSaved(title, error);
-    }
+    // As it stands, with its reminder: what a retry puts back.
+    const TaskItem added = *add.task;
+    if (!calledFromDBus())
+        return taskNotSaved(title, add.saved.reason);
     // A save that failed is never confirmed. What failed it may pass (the
     // program short of descriptors for a moment): a few more tries, without
     // holding up the main thread, and the caller hears the outcome.

@@ -125,7 +125,7 @@ void ProductModules::stopModule(Module module)
     case Module::scratchpad:
         // After a restored backup the files on disk are the restored ones.
         if (!Backup::restoreCompleted())
-            Scratchpad::shared().save();
+            (void)Scratchpad::shared().save();
         Windows::close(Windows::Kind::scratchpad);
         break;
     // Their panes and shortcuts work when asked; nothing runs meanwhile.

@@ -83,7 +83,11 @@ bool ProductVoice::launch(const DesktopEntry& entry) { return DesktopEntries::sh
 
 void ProductVoice::openUrl(const QUrl& url) { DesktopOpen::open(url); }
 
-void ProductVoice::addTask(const QString& title) { TodayStore::shared().addTask(title); }
+void ProductVoice::addTask(const QString& title)
+{
+    // A failed save is said by the store's toast, each time.
+    (void)TodayStore::shared().addTask(title);
+}
 
 void ProductVoice::setDarkMode(bool on) { SystemControls::shared().setDarkMode(on); }
 

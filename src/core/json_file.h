@@ -76,6 +76,13 @@ public:
         return SafeFile::write(m_url, jsonFileBytes(JsonCodec<T>::encode(value)), error);
     }
 
+    /// save() that tells a file not written from one written whose folder
+    /// could not be synced (SafeFile::put).
+    SafeFile::Written put(const T& value, QString* error = nullptr) const
+    {
+        return SafeFile::put(m_url, jsonFileBytes(JsonCodec<T>::encode(value)), error);
+    }
+
 private:
     QString m_url;
     qint64 m_maxBytes;

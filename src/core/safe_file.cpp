@@ -71,10 +71,12 @@ QString folderNotSynced(int error)
 /// over the user's. Whatever fails, the temporary goes and `dest` is as it was.
 /// `stillCurrent` is asked last, right before the rename; when it says no,
 /// `changedMeanwhile` is set and nothing changes.
+/// `inPlace` is set once the new file took the old one's place (the
+/// folder's sync may still fail after that).
 template <class Fail>
 bool writeBeside(const QString& dest, const char* suffix, const QByteArray& bytes, mode_t mode,
                  const struct stat* owner, const Fail& fail, const SafeFile::StillCurrent& stillCurrent,
-                 bool& changedMeanwhile)
+                 bool& changedMeanwhile, bool& inPlace)
 {
     QByteArray temp = QFile::encodeName(dest) + suffix + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -122,8 +124,9 @@ bool writeBeside(const QString& dest, const char* suffix, const QByteArray& byte
         ::unlink(temp.constData());
         return fail(SafeFile::reason(saved));
     }
-    // The new bytes are in place now, but not confirmed: the caller keeps
-    // them as unsaved and tries again.
+    // The new bytes are in place now and the old ones gone: from here on a
+    // failure must not make the caller take its change back.
+    inPlace = true;
     if (const int error = syncOpenFolder(dir); error != 0)
         return fail(folderNotSynced(error));
     return true;
@@ -266,7 +269,7 @@ bool isProtected(const QString& path)
 namespace {
 
 bool writeNow(const QString& path, const QByteArray& bytes, QString* error, Links links, NewFile newFile,
-              const StillCurrent& stillCurrent, bool& changedMeanwhile)
+              const StillCurrent& stillCurrent, bool& changedMeanwhile, bool& inPlace)
 {
     auto fail = [error, &path](const QString& why) {
         if (error)
@@ -281,7 +284,7 @@ bool writeNow(const QString& path, const QByteArray& bytes, QString* error, Link
     const QByteArray native = QFile::encodeName(path);
     struct stat link {};
     if (links == Links::replaceLink && ::lstat(native.constData(), &link) == 0 && S_ISLNK(link.st_mode))
-        return writeBeside(path, linkTemporaryMark, bytes, fresh, nullptr, fail, stillCurrent, changedMeanwhile);
+        return writeBeside(path, linkTemporaryMark, bytes, fresh, nullptr, fail, stillCurrent, changedMeanwhile, inPlace);
     // Our own links are followed; where one of another user's stands
     // (placed in a shared folder to make us write over a file of ours it
     // points to), that link is replaced itself.
@@ -295,27 +298,37 @@ bool writeNow(const QString& path, const QByteArray& bytes, QString* error, Link
             && ::stat(QFile::encodeName(QFileInfo(target).absolutePath()).constData(), &folder) == 0
             && (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != ::geteuid())
             return fail(QStringLiteral("an ihrer Stelle liegt ein Verweis eines anderen Benutzers, den nur dieser ersetzen darf"));
-        return writeBeside(target, linkTemporaryMark, bytes, fresh, nullptr, fail, stillCurrent, changedMeanwhile);
+        return writeBeside(target, linkTemporaryMark, bytes, fresh, nullptr, fail, stillCurrent, changedMeanwhile, inPlace);
     }
     struct stat old {};
     const bool existed = ::stat(QFile::encodeName(target).constData(), &old) == 0;
     // An existing file keeps its mode; a new one gets its own, not the umask's.
     const mode_t kept = existed && newFile != NewFile::alwaysPrivate ? (old.st_mode & 07777) : fresh;
-    return writeBeside(target, temporaryMark, bytes, kept, existed ? &old : nullptr, fail, stillCurrent, changedMeanwhile);
+    return writeBeside(target, temporaryMark, bytes, kept, existed ? &old : nullptr, fail, stillCurrent, changedMeanwhile, inPlace);
 }
 
 } // namespace
 
+Written put(const QString& path, const QByteArray& bytes, QString* error, Links links, NewFile newFile)
+{
+    bool changedMeanwhile = false;
+    bool inPlace = false;
+    if (writeNow(path, bytes, error, links, newFile, [] { return true; }, changedMeanwhile, inPlace))
+        return Written::done;
+    return inPlace ? Written::unsynced : Written::failed;
+}
+
 bool write(const QString& path, const QByteArray& bytes, QString* error, Links links, NewFile newFile)
 {
-    return writeIf(path, bytes, [] { return true; }, error, links, newFile) == Replaced::written;
+    return put(path, bytes, error, links, newFile) == Written::done;
 }
 
 Replaced writeIf(const QString& path, const QByteArray& bytes, const StillCurrent& stillCurrent, QString* error,
                  Links links, NewFile newFile)
 {
     bool changedMeanwhile = false;
-    const bool written = writeNow(path, bytes, error, links, newFile, stillCurrent, changedMeanwhile);
+    bool inPlace = false;
+    const bool written = writeNow(path, bytes, error, links, newFile, stillCurrent, changedMeanwhile, inPlace);
     return written ? Replaced::written : changedMeanwhile ? Replaced::changedMeanwhile : Replaced::failed;
 }
 

@@ -58,6 +58,25 @@ enum class NewFile {
     alwaysPrivate,
 };
 
+/// What came of put().
+enum class Written {
+    /// Every byte and the folder's entry are on the disk.
+    done,
+    /// Nothing changed: the old file is intact, error says why.
+    failed,
+    /// The new file took the old one's place, but its folder could not be
+    /// synced: the bytes are there and the old ones gone, yet a crash now
+    /// may lose them. The caller keeps its change (it is what the file
+    /// holds) and says that it may not be safely stored; error says why.
+    unsynced,
+};
+
+/// write() that tells a file not written from one written whose folder
+/// could not be synced. Stores and everything that would take a change back
+/// on failure use this one.
+Written put(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+            Links links = Links::followTarget, NewFile newFile = NewFile::privateFile);
+
 /// Writes the bytes as the whole file, atomically (a temporary in the same
 /// folder, every byte written, synced, then renamed over the old file; a
 /// short write, a full disk, a failed sync or rename fails the save, and so
@@ -66,6 +85,8 @@ enum class NewFile {
 /// one gets 0600, as the program's files hold private data, and so does a
 /// file that replaces a link. On failure the old file is intact and error
 /// holds a German sentence: "«<path>» lässt sich nicht schreiben: <reason>".
+/// A write whose folder sync failed counts as failed here although its bytes
+/// are in place (put() tells the two apart).
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
            Links links = Links::followTarget, NewFile newFile = NewFile::privateFile);
 

@@ -35,18 +35,42 @@ bool attemptSaying(const Label& label, const std::function<bool(QString* error)>
     QString error;
     if (save(&error))
         return true;
-    const QString reason = SafeFile::reasonIn(error);
+    tell(label, SafeFile::Written::failed, error, Asked::inBackground, now);
+    return false;
+}
+
+bool attemptSaying(const Label& label, const std::function<bool(QString* error)>& save, Asked asked)
+{
+    QString error;
+    if (save(&error))
+        return true;
+    tell(label, SafeFile::Written::failed, error, asked);
+    return false;
+}
+
+SafeFile::Written tell(const Label& label, SafeFile::Written written, const QString& error, Asked asked,
+                       const QDateTime& now)
+{
+    if (written == SafeFile::Written::done)
+        return written;
     auto& shown = lastShown();
-    const auto it = shown.constFind(label.name);
-    if (it != shown.constEnd() && it.value().msecsTo(now) < 60'000)
-        return false;
+    if (asked == Asked::inBackground) {
+        const auto it = shown.constFind(label.name);
+        if (it != shown.constEnd() && it.value().msecsTo(now) < 60'000)
+            return written;
+    }
+    // A failure the user was told of holds back the background's next one
+    // as well: the retry after it says nothing new.
     shown.insert(label.name, now);
-    QString text = label.name + (label.many ? QStringLiteral(" konnten") : QStringLiteral(" konnte"))
-        + QStringLiteral(" nicht gespeichert werden");
-    if (!reason.isEmpty())
+    QString text = label.name;
+    if (written == SafeFile::Written::unsynced)
+        text += (label.many ? QStringLiteral(" sind") : QStringLiteral(" ist")) + QStringLiteral(" vielleicht nicht gesichert");
+    else
+        text += (label.many ? QStringLiteral(" konnten") : QStringLiteral(" konnte")) + QStringLiteral(" nicht gespeichert werden");
+    if (const QString reason = SafeFile::reasonIn(error); !reason.isEmpty())
         text += QStringLiteral(": ") + reason;
     Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), text, true), 8);
-    return false;
+    return written;
 }
 
 void resetForTesting() { lastShown().clear(); }

@@ -2,6 +2,8 @@
 
 #include "kit/export.h"
 
+#include "core/safe_file.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -9,9 +11,21 @@
 
 QUELLIX_EXPORT_BEGIN
 
-/// Turns a failed save into one warm island toast per label and minute.
+/// Turns a failed save into a warm island toast: every time for a save the
+/// user just asked for, once per label and minute for one nobody asked for.
 /// Main thread only.
 namespace SaveReport {
+
+/// Who a save is for.
+enum class Asked {
+    /// An action the user just took (a button, Return, a removal): each of
+    /// its failures is said, the second «Entfernen» on a full disk as the first.
+    byUser,
+    /// A save nobody asked for at that moment (a delayed write after typing,
+    /// a retry, a background store): said at most once a minute per label,
+    /// so that a full disk does not become a toast every few seconds.
+    inBackground,
+};
 
 /// What a save is of, as the toast names it: a name in the singular
 /// ("Heute", "Der Notizblock"), or with plural() one in the plural, whose
@@ -29,9 +43,9 @@ struct Label {
     bool many = false;
 };
 
-/// Runs the save. On failure (false) shows "<label> konnte nicht gespeichert
-/// werden" ("konnten" for a plural label) for 8 s, unless the same label was
-/// reported less than 60 s ago.
+/// Runs the save, one nobody asked for. On failure (false) shows "<label>
+/// konnte nicht gespeichert werden" ("konnten" for a plural label) for 8 s,
+/// unless the same label was reported less than 60 s ago.
 /// The failure's reason is not shown.
 void attempt(const Label& label, const std::function<bool()>& save);
 
@@ -44,6 +58,14 @@ void attempt(const Label& label, const std::function<bool()>& save, const QDateT
 /// True when the save succeeded.
 bool attemptSaying(const Label& label, const std::function<bool(QString* error)>& save);
 bool attemptSaying(const Label& label, const std::function<bool(QString* error)>& save, const QDateTime& now);
+bool attemptSaying(const Label& label, const std::function<bool(QString* error)>& save, Asked asked);
+
+/// Says what came of a write that was not done (SafeFile::put): a failed
+/// one as attemptSaying() does, one whose folder could not be synced as
+/// "<label> ist vielleicht nicht gesichert: <reason>" ("sind" for a plural
+/// label). Nothing for a done one. Returns `written`.
+SafeFile::Written tell(const Label& label, SafeFile::Written written, const QString& error, Asked asked,
+                       const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 /// Forgets every throttle entry (tests only).
 void resetForTesting();

@@ -131,7 +131,7 @@ private Q_SLOTS:
     void todayRemindersCountdownsPageAndShelf()
     {
         TodayStore& today = TodayStore::shared();
-        today.addTask(QStringLiteral("Zahnarzt anrufen"));
+        (void)today.addTask(QStringLiteral("Zahnarzt anrufen"));
         TaskItem task = today.openTasks().constLast();
         today.remindAt(task, QDateTime::currentDateTime().addSecs(-60));
         today.start();

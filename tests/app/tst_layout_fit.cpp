@@ -554,7 +554,7 @@ private Q_SLOTS:
                                  QStringLiteral("Zahnarzt anrufen"), QStringLiteral("Geschenk für Anna besorgen"),
                                  QStringLiteral("Velo in den Service bringen")};
         for (const QString& title : titles)
-            store.addTask(title);
+            (void)store.addTask(title);
         const auto clear = qScopeGuard([&] {
             for (const TaskItem& task : store.openTasks())
                 store.remove(task);

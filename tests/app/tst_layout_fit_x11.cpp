@@ -10,6 +10,7 @@
 #include "support/accessibility_bus.h"
 #include "support/atspi_tree.h"
 #include "support/eds_session.h"
+#include "support/island_menu.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -161,103 +162,14 @@ class TstLayoutFitX11 final : public QObject {
     {
         return X11Tools::settled([this] { return X11Tools::grabScreen(QRect(m_screen.center().x() - 372, 0, 744, 260)); });
     }
-    /// Whether the island is closed: its window is as low as the pill.
-    static bool islandClosed()
-    {
-        const QString id = windowNamed(QStringLiteral("Quellix Insel"));
-        return !id.isEmpty() && screenRect(id).height() < 100;
-    }
-
-    /// Where OCR reads a line starting with `start` in the area of the
-    /// screen (a menu's entry); empty when it reads none.
-    /// The lines OCR reads in an area of the screen, each with its box on the screen.
-    static QList<QPair<QString, QRect>> linesOnScreen(const QRect& area)
-    {
-        QTemporaryDir folder;
-        const QString picture = folder.filePath(QStringLiteral("area.png"));
-        constexpr int scale = 3;
-        const QImage shot = X11Tools::grabScreen(area).convertToFormat(QImage::Format_Grayscale8);
-        if (!shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(picture))
-            return {};
-        const QString tsv = X11Tools::run(QStringLiteral("tesseract"), {picture, QStringLiteral("-"), QStringLiteral("-l"),
-                                                                         QStringLiteral("deu"), QStringLiteral("tsv")});
-        // Words by line: block, paragraph and line number name a line.
-        QMap<QString, QPair<QString, QRect>> lines;
-        for (const QString& row : tsv.split(QLatin1Char('\n'))) {
-            const QStringList f = row.split(QLatin1Char('\t'));
-            if (f.size() < 12 || f.at(0) != QLatin1String("5") || f.at(11).trimmed().isEmpty())
-                continue;
-            const QString key = f.at(2) + u'.' + f.at(3) + u'.' + f.at(4);
-            const QRect box(f.at(6).toInt() / scale, f.at(7).toInt() / scale, f.at(8).toInt() / scale, f.at(9).toInt() / scale);
-            auto& line = lines[key];
-            line.first += (line.first.isEmpty() ? QString() : QStringLiteral(" ")) + f.at(11);
-            line.second = line.second.isNull() ? box : line.second.united(box);
-        }
-        QList<QPair<QString, QRect>> found;
-        for (const auto& [text, box] : std::as_const(lines))
-            found.append({text, box.translated(area.topLeft())});
-        return found;
-    }
-
-    /// Where the line OCR reads starting with `start` is, or nothing; `read`
-    /// gets every line read, for a failure to show.
+    static bool islandClosed() { return IslandMenu::islandClosed(); }
+    static QList<QPair<QString, QRect>> linesOnScreen(const QRect& area) { return IslandMenu::linesOnScreen(area); }
     static QRect lineOnScreen(const QRect& area, const QString& start, QStringList* read = nullptr)
     {
-        const QList<QPair<QString, QRect>> lines = linesOnScreen(area);
-        if (read)
-            read->clear();
-        for (const auto& [text, box] : lines) {
-            if (read)
-                read->append(text);
-            if (bare(text).startsWith(bare(start)))
-                return box;
-        }
-        return {};
+        return IslandMenu::lineOnScreen(area, start, read);
     }
-
-    /// The island's menu, with a right click on the closed pill (there is
-    /// no tray here); the area it shows in.
-    QRect openMenu()
-    {
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        pointTo(m_screen.center().x(), 400);
-        if (!waitFor(islandClosed))
-            return {};
-        const QPoint at(m_screen.center().x(), m_screen.top() + 6);
-        X11Tools::clickAt(at, 3);
-        // The menu opens at the pointer, light where the island is black.
-        const QRect probe(at + QPoint(2, 20), QSize(8, 8));
-        if (!waitFor([&] { return QColor(X11Tools::grabScreen(probe).pixel(4, 4)).lightness() > 200; }))
-            return {};
-        const QRect area(at, QSize(420, m_screen.height() - at.y()));
-        X11Tools::settled([&] { return X11Tools::grabScreen(area); });
-        return area;
-    }
-
-    /// Picks an entry of the island's menu, where it reads it.
-    /// A right click the pill gets while it still settles after the last
-    /// window closed, or a menu OCR misreads, is tried again (three times);
-    /// what the entry opens is the test's verdict.
-    bool openFromMenu(const QString& entry)
-    {
-        for (int attempt = 1; attempt <= 3; ++attempt) {
-            const QRect menu = openMenu();
-            if (menu.isEmpty()) {
-                qInfo("attempt %d: the island's menu did not open", attempt);
-                continue;
-            }
-            const QRect line = lineOnScreen(menu, entry);
-            keepShot(menu, "island_menu.png");
-            if (line.isEmpty()) {
-                qInfo("attempt %d: «%s» not read in the menu", attempt, qPrintable(entry));
-                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-                continue;
-            }
-            clickAt(line.center());
-            return true;
-        }
-        return false;
-    }
+    QRect openMenu() { return IslandMenu::openMenu(m_screen); }
+    bool openFromMenu(const QString& entry) { return IslandMenu::openFromMenu(m_screen, entry); }
 
     /// The text OCR reads where the object is, letters and digits alone.
     static QString drawn(const AtSpi::Node& n, bool oneLine, const QString& only = {})

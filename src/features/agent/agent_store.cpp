@@ -334,22 +334,27 @@ void AgentStore::clearHistory()
     setHistory({});
     persistHistory([](const QList<AgentHistoryEntry>&, const QString& path, QString* error) {
         if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
-            return true;
+            return SafeFile::Written::done;
         *error = SafeFile::reason(errno);
-        return false;
-    });
+        return SafeFile::Written::failed;
+    }, SaveReport::Asked::byUser);
 }
 
-void AgentStore::persistHistory(bool (*write)(const QList<AgentHistoryEntry>&, const QString&, QString*))
+void AgentStore::persistHistory(SafeFile::Written (*write)(const QList<AgentHistoryEntry>&, const QString&, QString*),
+                                SaveReport::Asked asked)
 {
     const QString path = historyPath();
-    if (!m_savedHistory.save(QStringLiteral("Claude-Verlauf"), m_history,
-                             [write, &path](const QList<AgentHistoryEntry>& history, QString* error) {
-                                 const bool ok = write(history, path, error);
-                                 if (!ok)
-                                     qCWarning(lcAgent) << "history not saved:" << *error;
-                                 return ok;
-                             }))
+    if (!m_savedHistory
+             .save(
+                 QStringLiteral("Claude-Verlauf"), m_history,
+                 [write, &path](const QList<AgentHistoryEntry>& history, QString* error) {
+                     const SafeFile::Written written = write(history, path, error);
+                     if (written != SafeFile::Written::done)
+                         qCWarning(lcAgent) << "history not saved:" << *error;
+                     return written;
+                 },
+                 asked)
+             .kept())
         setHistory(m_savedHistory.onDisk()); // what a restart would show
 }
 
@@ -468,8 +473,8 @@ void AgentStore::record(const QString& sessionID, const TokenUsage& usage)
     }
     setHistory(AgentHistory::adding(AgentHistoryEntry(*it, now()), m_history));
     persistHistory([](const QList<AgentHistoryEntry>& history, const QString& path, QString* error) {
-        return JSONFile<QList<AgentHistoryEntry>>(path).save(history, error);
-    });
+        return JSONFile<QList<AgentHistoryEntry>>(path).put(history, error);
+    }, SaveReport::Asked::inBackground);
     Q_EMIT turnRecorded(sessionID);
 }
 

@@ -181,7 +181,11 @@ private:
     QString historyPath() const;
     /// Writes the history through `write`; when that fails it goes back to
     /// what the file holds.
-    void persistHistory(bool (*write)(const QList<AgentHistoryEntry>& history, const QString& path, QString* error));
+    /// A history grown from the agent's events is saved `inBackground`; one
+    /// the user cleared `byUser`.
+    void persistHistory(SafeFile::Written (*write)(const QList<AgentHistoryEntry>& history, const QString& path,
+                                                   QString* error),
+                        SaveReport::Asked asked);
 
     AgentSessions m_sessions;
     QList<Pending> m_pending;

@@ -75,15 +75,15 @@ QString AssistantTools::addTask(const QJsonObject& a)
     if (title->trimmed().isEmpty())
         return ToolRules::blankTitle();
     TodayStore& store = m_today;
-    const qsizetype before = store.data().tasks.size();
-    store.addTask(*title);
-    if (store.data().tasks.size() == before)
+    const std::optional<QDateTime> remindAt =
+        *minutes < 1 ? std::nullopt : std::optional<QDateTime>(store.now().addSecs(*minutes * 60));
+    const TodayStore::TaskAdd add = store.addTask(*title, remindAt);
+    if (!add.task)
         return ToolRules::blankTitle();
+    if (!add.saved.kept())
+        return ToolRules::taskNotSaved(*title, add.saved.reason);
     if (*minutes < 1)
         return ToolRules::taskAdded(*title);
-    const QList<TaskItem> open = store.openTasks();
-    if (!open.isEmpty())
-        store.remindAt(open.constLast(), store.now().addSecs(*minutes * 60));
     return ToolRules::taskAdded(*title, *minutes);
 }
 

@@ -470,14 +470,25 @@ void ClipboardHistory::loadPinned()
 
 void ClipboardHistory::persistPinned()
 {
-    const bool saved = m_savedPins.save(saveLabel(), m_list.pinned(), [this](const QList<ClipItem>& pinned, QString* error) {
-        if (!JSONFile<QList<ClipItem>>(m_file).save(pinned, error))
-            return false;
-        // Pinned texts are often secrets (IBANs, passwords): owner only,
-        // also for a file that came with other rights from a backup.
-        return QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    });
-    if (saved)
+    const SaveResult saved = m_savedPins.save(
+        saveLabel(), m_list.pinned(),
+        [this](const QList<ClipItem>& pinned, QString* error) {
+            const SafeFile::Written written = JSONFile<QList<ClipItem>>(m_file).put(pinned, error);
+            if (written == SafeFile::Written::failed)
+                return written;
+            // Pinned texts are often secrets (IBANs, passwords): owner only,
+            // also for a file that came with other rights from a backup.
+            // The bytes are in place either way: a mode not set is said, the
+            // pin stays.
+            if (!QFile::setPermissions(m_file, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+                if (error)
+                    *error = SafeFile::reason(EPERM);
+                return SafeFile::Written::unsynced;
+            }
+            return written;
+        },
+        SaveReport::Asked::byUser);
+    if (saved.kept())
         return;
     // The pins go back to what the file holds: what a restart would show.
     ClipList list = m_list;

@@ -286,6 +286,16 @@ void Downloads::finish(DownloadItem* item, const QString& file)
     Toasts::show(Toast(QStringLiteral("arrow.down.circle"), QStringLiteral("Geladen: ") + name), confirmSeconds);
 }
 
+void Downloads::notSafelyStored(const QString& file, const QString& why)
+{
+    const QFileInfo info(file);
+    Toasts::show(Toast(warning(),
+                       QStringLiteral("«%1» liegt in «%2», ist aber vielleicht nicht sicher gespeichert: %3")
+                           .arg(info.fileName(), info.absolutePath(), why),
+                       true),
+                 failureSeconds);
+}
+
 void Downloads::fail(DownloadItem* item, const QString& message)
 {
     item->setState(DownloadItem::State::failed(message));
@@ -369,7 +379,11 @@ void Downloads::direct(DownloadItem* item, const QUrl& url, bool fallback)
                 return;
             weak->cancelAction = nullptr;
             switch (outcome.kind) {
-            case DirectTransfer::Outcome::Kind::file: finish(weak, outcome.text); break;
+            case DirectTransfer::Outcome::Kind::file:
+                if (!outcome.unsynced.isEmpty())
+                    notSafelyStored(outcome.text, outcome.unsynced);
+                finish(weak, outcome.text);
+                break;
             case DirectTransfer::Outcome::Kind::failed: fail(weak, outcome.text); break;
             case DirectTransfer::Outcome::Kind::notMedia:
                 if (fallback)
@@ -587,11 +601,14 @@ void Downloads::exited(DownloadItem* item, const Exit& exit)
         cleanup.dismiss();
         QPointer<DownloadItem> weak(item);
         DownloadFiles::moveInLater(*exit.lastFile, exit.folder, QFileInfo(*exit.lastFile).fileName(), this,
-                                   [this, weak, exit](const std::optional<QString>& saved) {
+                                   [this, weak, exit](const std::optional<QString>& saved, const QString& unsynced) {
                                        if (!weak || weak->state().kind == DownloadItem::State::Kind::cancelled)
                                            return;
+                                       if (saved && !unsynced.isEmpty())
+                                           notSafelyStored(*saved, unsynced);
                                        if (!saved)
-                                           fail(weak, DirectTransfer::folderFailure(exit.folder));
+                                           fail(weak, DirectTransfer::folderFailure(exit.folder)
+                                                          + DirectTransfer::stillAt(*exit.lastFile));
                                        else if (exit.format == DownloadFormat::video)
                                            makePlayable(weak, *saved);
                                        else
@@ -722,7 +739,10 @@ void Downloads::converted(DownloadItem* item, const QString& file, const QString
     } else {
         const QString destination = freeURL(target);
         if (SafeFile::renameNoReplace(temp, destination)) {
-            QFile::remove(file);
+            // The original goes only once the converted file's name is on
+            // the disk; until then both stay.
+            if (SafeFile::syncFolder(info.absolutePath()))
+                QFile::remove(file);
             finish(item, destination);
             return;
         }

@@ -87,6 +87,9 @@ private:
     void insert(DownloadItem* item, qsizetype at, int limit);
     void release(DownloadItem* item);
     void fail(DownloadItem* item, const QString& message);
+    /// A finished file whose folder could not be synced: where it lies and
+    /// that it may not be safely stored.
+    void notSafelyStored(const QString& file, const QString& why);
     void direct(DownloadItem* item, const QUrl& url, bool fallback);
     void pageImage(DownloadItem* item, const QString& otherwise);
     void platform(DownloadItem* item, bool asImage);

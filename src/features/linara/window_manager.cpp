@@ -381,8 +381,11 @@ void WindowManager::load()
 bool WindowManager::persist()
 {
     const JSONFile<QList<WindowLayout>> file(m_path);
-    if (m_saved.save(SaveReport::Label::plural(QStringLiteral("Fensteranordnungen")), m_layouts,
-                     [&file](const QList<WindowLayout>& list, QString* error) { return file.save(list, error); }))
+    if (m_saved
+            .save(SaveReport::Label::plural(QStringLiteral("Fensteranordnungen")), m_layouts,
+                  [&file](const QList<WindowLayout>& list, QString* error) { return file.put(list, error); },
+                  SaveReport::Asked::byUser)
+            .kept())
         return true;
     setLayouts(m_saved.onDisk()); // what a restart would show
     return false;

@@ -86,7 +86,7 @@ void checkChoosingDatabases(NotionService& service)
 std::optional<TaskItem> checkNewTaskBecomesPage(const FakeNotion& fake, TodayStore& store)
 {
     const QString title = QStringLiteral("Offerte an Notion senden");
-    store.addTask(title);
+    (void)store.addTask(title);
     waitUntil([&] { return !store.data().tasks.isEmpty() && store.data().tasks.constLast().notionPageID; }, 50, 50);
     const std::optional<TaskItem> kept =
         store.data().tasks.isEmpty() ? std::nullopt : std::optional<TaskItem>(store.data().tasks.constLast());

@@ -115,16 +115,19 @@ void SnippetService::load()
                   + (aside ? tr(" Die ursprüngliche Datei liegt unter «%1».").arg(*aside) : QString()));
 }
 
-bool SnippetService::save()
+SaveResult SnippetService::save()
 {
     const JSONFile<QList<Snippet>> file(m_parts.file);
-    if (m_saved.save(SaveReport::Label::plural(QStringLiteral("Textbausteine")), m_snippets,
-                     [&file](const QList<Snippet>& list, QString* error) { return file.save(list, error); }))
-        return true;
+    SaveResult result = m_saved.save(
+        SaveReport::Label::plural(QStringLiteral("Textbausteine")), m_snippets,
+        [&file](const QList<Snippet>& list, QString* error) { return file.put(list, error); }, SaveReport::Asked::byUser);
+    if (result.kept())
+        return result;
     // The list goes back to what the file holds: what a restart would show.
+    // The form keeps what was typed (add() says why).
     m_snippets = m_saved.onDisk();
     m_matcher.snippets = m_snippets;
-    return false;
+    return result;
 }
 
 std::optional<QString> SnippetService::add(const QString& trigger, const QString& text)
@@ -143,10 +146,10 @@ std::optional<QString> SnippetService::add(const QString& trigger, const QString
         return tr("Der Text ist leer.");
     m_snippets.append(Snippet{QUuid::createUuid(), cleaned, text});
     m_matcher.snippets = m_snippets;
-    const bool saved = save();
+    const SaveResult saved = save();
     Q_EMIT snippetsChanged();
-    if (!saved)
-        return tr("Der Textbaustein wurde nicht gespeichert.");
+    if (!saved.kept())
+        return tr("Der Textbaustein wurde nicht gespeichert: %1.").arg(saved.reason);
     return std::nullopt;
 }
 

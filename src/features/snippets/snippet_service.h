@@ -53,7 +53,8 @@ public:
 
     /// Adds a snippet (the trigger trimmed and lowered); nothing on success,
     /// else the German reason, and nothing changes (also when it could not
-    /// be saved: the list stays as the file holds it).
+    /// be saved: the list stays as the file holds it, the form keeps the
+    /// text, and the reason says why).
     std::optional<QString> add(const QString& trigger, const QString& text);
     void remove(const QUuid& id);
     const QList<Snippet>& snippets() const { return m_snippets; }
@@ -69,9 +70,10 @@ Q_SIGNALS:
 
 private:
     void load();
-    /// False when the file could not be written: the list is then back to
-    /// what the file holds.
-    bool save();
+    /// Not kept when the file could not be written: the list is then back
+    /// to what the file holds. Every failure is said (each one a user's add
+    /// or removal).
+    SaveResult save();
     void onKey(quint32 keyCode, quint32 modifiers, const QString& characters);
     void expand(const Snippet& snippet);
 

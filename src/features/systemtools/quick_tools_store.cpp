@@ -179,7 +179,10 @@ void QuickToolsStore::setMessage(const QString& message)
 
 void QuickToolsStore::save()
 {
-    if (!m_saved.save(saveLabel(), m_favorites,
-                      [this](const QList<FavoriteToolAction>& list, QString* error) { return m_file.save(list, error); }))
+    if (!m_saved
+             .save(saveLabel(), m_favorites,
+                   [this](const QList<FavoriteToolAction>& list, QString* error) { return m_file.put(list, error); },
+                   SaveReport::Asked::byUser)
+             .kept())
         setFavorites(m_saved.onDisk()); // what a restart would show
 }

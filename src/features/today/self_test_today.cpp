@@ -12,7 +12,7 @@ void today()
 {
     TodayStore& store = TodayStore::shared();
 
-    store.addTask(QStringLiteral("  Zahnarzt   anrufen "));
+    (void)store.addTask(QStringLiteral("  Zahnarzt   anrufen "));
     const QList<TaskItem> open = store.openTasks();
     const std::optional<TaskItem> added = open.isEmpty() ? std::nullopt : std::optional<TaskItem>(open.constLast());
     check(QStringLiteral("Aufgabe wird bereinigt hinzugefügt"), added && added->title == QStringLiteral("Zahnarzt anrufen"),

@@ -6,6 +6,7 @@
 #include "core/safe_file.h"
 #include "core/system_sound.h"
 #include "core/toasts.h"
+#include "features/today/rules/quick_note.h"
 #include "platform/wall_clock_timer.h"
 
 #include <QFileInfo>
@@ -61,7 +62,13 @@ TodayStore::TodayStore(QString path, Reactions& reactions, Clock clock, Zone zon
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setTimerType(Qt::PreciseTimer);
     m_saveTimer->setInterval(saveDelayMs);
-    connect(m_saveTimer, &QTimer::timeout, this, [this] { write(); });
+    // Writes after a pause and retries are ones nobody asked for at that
+    // moment: said at most once a minute.
+    connect(m_saveTimer, &QTimer::timeout, this, [this] { (void)write(SaveReport::Asked::inBackground); });
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    m_retryTimer->setInterval(retryMs);
+    connect(m_retryTimer, &QTimer::timeout, this, [this] { (void)write(SaveReport::Asked::inBackground); });
     load();
 }
 
@@ -202,14 +209,23 @@ QList<TaskItem> TodayStore::doneToday() const
     return out;
 }
 
-void TodayStore::addTask(const QString& title)
+TodayStore::TaskAdd TodayStore::addTask(const QString& title, const std::optional<QDateTime>& remindAt)
 {
-    const std::optional<TaskItem> task = m_data.addTask(title, now());
+    std::optional<TaskItem> task = m_data.addTask(title, now());
     if (!task)
-        return;
+        return {};
+    if (remindAt) {
+        m_data.remind(task->id, *remindAt);
+        task->remindAt = *remindAt;
+    }
     changed();
-    save();
-    Q_EMIT taskAdded(*task);
+    m_unsaved = true;
+    TaskAdd result{task, write(SaveReport::Asked::byUser)};
+    // Said only for a task that is in the file (a mirror elsewhere would
+    // otherwise hold one that is not on the list).
+    if (result.saved.kept())
+        Q_EMIT taskAdded(*task);
+    return result;
 }
 
 namespace {
@@ -306,6 +322,24 @@ void TodayStore::setNote(const QString& note)
     save();
 }
 
+SaveResult TodayStore::appendToNote(const QString& text)
+{
+    const QString before = m_data.note;
+    m_data.note = QuickNote::append(text, before);
+    changed();
+    m_unsaved = true;
+    SaveResult result = write(SaveReport::Asked::byUser);
+    if (!result.kept() && m_data.note != before) {
+        // The text stays in the field it was typed into: once in the note
+        // too, and the next try would add it twice.
+        m_data.note = before;
+        if (m_data.note == m_saved.onDisk().note)
+            setNoteUnsaved(QString());
+        changed();
+    }
+    return result;
+}
+
 void TodayStore::setCards(const QList<Card>& cards, const TodayData::CardSet& hidden)
 {
     m_data.cards = cards;
@@ -346,43 +380,66 @@ bool TodayStore::saveNow(QString* error)
     // file (a backup made now holds it).
     if (!m_unsaved && !Backup::restoreCompleted() && QFileInfo::exists(m_path))
         return true;
-    return write(error);
+    const SaveResult result = write(SaveReport::Asked::byUser);
+    if (!result.kept() && error)
+        *error = result.reason;
+    return result.kept();
 }
 
-bool TodayStore::write(QString* error)
+SaveResult TodayStore::write(SaveReport::Asked asked)
 {
     m_saveTimer->stop();
+    m_retryTimer->stop();
     // The files on disk are the restored ones now; the old state in memory
     // must not undo the restore.
-    if (Backup::restoreCompleted()) {
-        if (error)
-            *error = QStringLiteral("eine Sicherung wurde eben zurückgeladen");
-        return false;
-    }
-    const bool ok = m_saved.save(
+    if (Backup::restoreCompleted())
+        return SaveResult{SafeFile::Written::failed, QStringLiteral("eine Sicherung wurde eben zurückgeladen")};
+    SaveResult result = m_saved.save(
         kSaveLabel, m_data,
         [this](const TodayData& data, QString* why) {
-            const bool saved = JSONFile<TodayData>(m_path).save(data, why);
-            if (!saved)
+            const SafeFile::Written written = JSONFile<TodayData>(m_path).put(data, why);
+            if (written != SafeFile::Written::done)
                 qCWarning(lcToday) << "today.json not saved:" << *why;
-            return saved;
+            return written;
         },
-        error);
-    if (ok) {
+        asked);
+    if (result.kept()) {
         m_unsaved = false;
+        setNoteUnsaved(QString());
         Q_EMIT saved();
     } else {
-        takeBack();
+        takeBack(result.reason);
     }
-    return ok;
+    return result;
 }
 
-void TodayStore::takeBack()
+void TodayStore::setNoteUnsaved(const QString& reason)
 {
-    if (m_data == m_saved.onDisk())
+    if (reason == m_noteUnsaved)
+        return;
+    m_noteUnsaved = reason;
+    Q_EMIT unsavedChanged();
+}
+
+void TodayStore::takeBack(const QString& reason)
+{
+    // The note is text being written: putting the file's back would erase
+    // what was just typed. It stays, marked unsaved, and is tried again.
+    const QString note = m_data.note;
+    if (note != m_saved.onDisk().note) {
+        setNoteUnsaved(reason.isEmpty() ? QStringLiteral("unbekannter Fehler") : reason);
+        m_retryTimer->start();
+    } else {
+        setNoteUnsaved(QString());
+    }
+    TodayData back = m_saved.onDisk();
+    back.note = note;
+    // Only the note, if anything, is left to write.
+    m_unsaved = back != m_saved.onDisk();
+    if (m_data == back)
         return;
     // What a restart would show: the views must not list what is not there.
-    m_data = m_saved.onDisk();
+    m_data = back;
     QSet<QUuid> open;
     for (const TaskItem& t : std::as_const(m_data.tasks)) {
         if (!t.done)

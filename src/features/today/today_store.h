@@ -27,7 +27,10 @@ class WallClockTimer;
 /// in memory only.
 ///
 /// Every change writes the file 0.4 s after the last one (one write per
-/// burst); saveNow() writes at once. A file that does not decode is moved
+/// burst); saveNow(), a new task and a line added to the note write at once,
+/// as the user asked for them and waits to hear that they are kept. A write
+/// that fails takes back the tasks and the rest to what the file holds and
+/// keeps the note being written, marked unsaved (noteUnsaved()). A file that does not decode is moved
 /// aside as "today.json.unreadable-<time>" with a toast before anything could
 /// be saved over it. After a restored backup the store writes nothing more,
 /// so the restored file stays.
@@ -104,10 +107,23 @@ public:
     /// The tasks done during today (the store's zone), in list order.
     QList<TaskItem> doneToday() const;
 
+    /// What came of addTask().
+    struct [[nodiscard]] TaskAdd {
+        /// The task made of the title (also one whose save failed, for a
+        /// retry); nothing when the title was blank.
+        std::optional<TaskItem> task;
+        /// What came of its save, made at once: when it was not kept the
+        /// task is not on the list, and the field that held the title keeps it.
+        SaveResult saved;
+        bool added() const { return task && saved.kept(); }
+    };
+
     // Task operations: the task is found by its id; an unknown id changes
     // nothing but still saves.
-    /// Adds a task with the cleaned title; nothing (no save) when it is empty.
-    void addTask(const QString& title);
+    /// Adds a task with the cleaned title (and a reminder) and writes the
+    /// file at once, as the user asked for it; nothing (no save) when the
+    /// title is blank. `taskAdded` follows only a save that was kept.
+    TaskAdd addTask(const QString& title, const std::optional<QDateTime>& remindAt = std::nullopt);
     void toggle(const TaskItem& task);
     /// Sets the reminder to the preset's time, or clears it without one.
     void remind(const TaskItem& task, std::optional<ReminderPreset> preset);
@@ -116,13 +132,26 @@ public:
     void snooze(const TaskItem& task, int minutes);
     /// Removes the task (and its due entry).
     void remove(const TaskItem& task);
-    /// Stores the note as typed (no trimming).
+    /// Stores the note as typed (no trimming), written after the pause. A
+    /// write that fails keeps it in memory, marked unsaved (noteUnsaved()),
+    /// and tries again.
     void setNote(const QString& note);
+    /// Adds the text to the note as the quick note does (QuickNote::append)
+    /// and writes at once; when that fails the note is as it was before, and
+    /// the caller's field keeps the text.
+    SaveResult appendToNote(const QString& text);
+    /// Why the note in memory is not in the file (the reason alone, in
+    /// German); empty while it is.
+    const QString& noteUnsaved() const { return m_noteUnsaved; }
+    /// How often a note a failed write kept is tried again.
+    static constexpr int retryMs = 20'000;
     /// Stores the order and the hidden set as given.
     void setCards(const QList<Card>& cards, const TodayData::CardSet& hidden);
     /// Writes the file at once; a pending write is cancelled. True without
-    /// writing when the file is there and holds every change; false with the
-    /// German reason when it was not written (also after a restored backup).
+    /// writing when the file is there and holds every change, and when its
+    /// bytes are in place though its folder could not be synced (a toast
+    /// says that); false with the German reason when it was not written
+    /// (also after a restored backup). Each failure is said.
     bool saveNow(QString* error = nullptr);
 
     // For the mirror of the tasks elsewhere (Notion).
@@ -174,6 +203,8 @@ Q_SIGNALS:
     void focusChanged();
     /// The file was written (tests and the self test wait on it).
     void saved();
+    /// noteUnsaved() changed.
+    void unsavedChanged();
     /// A task was added (after it was saved).
     void taskAdded(const TaskItem& task);
     /// A task's done state changed; the task as it is now.
@@ -192,9 +223,11 @@ private:
     void load();
     void changed();
     void save();
-    bool write(QString* error = nullptr);
-    /// After a failed write: back to what the file holds, the views told.
-    void takeBack();
+    SaveResult write(SaveReport::Asked asked);
+    /// After a failed write: the tasks and the rest back to what the file
+    /// holds, the views told; the note being written stays, marked unsaved.
+    void takeBack(const QString& reason);
+    void setNoteUnsaved(const QString& reason);
     void onTick();
     /// Runs the timer exactly while started and something lies ahead.
     void updateTick();
@@ -215,6 +248,8 @@ private:
     WallClockTimer* m_tick = nullptr;
     bool m_started = false;
     QTimer* m_saveTimer = nullptr;
+    QTimer* m_retryTimer = nullptr;
+    QString m_noteUnsaved;
     /// A change the file does not hold yet: made since the last write that
     /// succeeded, or made while loading (old done tasks dropped).
     bool m_unsaved = false;

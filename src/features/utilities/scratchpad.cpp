@@ -36,7 +36,13 @@ Scratchpad::Scratchpad(Parts parts, QObject* parent)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, &Scratchpad::save);
+    // Saves after typing and retries are ones nobody asked for at that
+    // moment: the editor's mark says they failed, a toast at most once a
+    // minute.
+    connect(&m_debounce, &QTimer::timeout, this, [this] { (void)persist(SaveReport::Asked::inBackground); });
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(retryMs);
+    connect(&m_retry, &QTimer::timeout, this, [this] { (void)persist(SaveReport::Asked::inBackground); });
     // An undecodable file is set aside and reported by the file layer.
     m_notes = m_file.load().value_or(QList<ScratchNote>());
     m_saved.settle(m_notes);
@@ -78,7 +84,7 @@ void Scratchpad::add()
     notes.append(note);
     setNotes(notes);
     setSelected(note.id);
-    save();
+    (void)persist(SaveReport::Asked::byUser);
 }
 
 void Scratchpad::update(const std::optional<QString>& title, const std::optional<QString>& text)
@@ -97,16 +103,54 @@ void Scratchpad::update(const std::optional<QString>& title, const std::optional
     m_debounce.start();
 }
 
-void Scratchpad::save()
+SaveResult Scratchpad::save() { return persist(SaveReport::Asked::byUser); }
+
+SaveResult Scratchpad::persist(SaveReport::Asked asked)
 {
     m_debounce.stop();
-    if (m_saved.save(QStringLiteral("Notizblock"), m_notes,
-                     [this](const QList<ScratchNote>& notes, QString* error) { return m_file.save(notes, error); }))
+    m_retry.stop();
+    SaveResult result = m_saved.save(
+        QStringLiteral("Notizblock"), m_notes,
+        [this](const QList<ScratchNote>& notes, QString* error) { return m_file.put(notes, error); }, asked);
+    if (result.kept()) {
+        setUnsavedReason(QString());
+        return result;
+    }
+    // Notes added or removed since go back to what the file holds (what a
+    // restart would show); a note on both keeps the title and text the user
+    // is writing: putting the file's text in the editor would erase the
+    // words just typed, past Ctrl+Z.
+    QList<ScratchNote> shown;
+    for (const ScratchNote& onDisk : m_saved.onDisk()) {
+        const auto kept = std::find_if(m_notes.cbegin(), m_notes.cend(), [&](const ScratchNote& n) { return n.id == onDisk.id; });
+        shown << (kept != m_notes.cend() ? *kept : onDisk);
+    }
+    // The selection first: a view that hears of the notes reads a note that
+    // is there.
+    const std::optional<QUuid> selectedBefore = m_selected;
+    const bool stillThere = m_selected && std::any_of(shown.cbegin(), shown.cend(), [this](const ScratchNote& n) {
+        return n.id == *m_selected;
+    });
+    if (!stillThere)
+        m_selected = shown.isEmpty() ? std::nullopt : std::optional<QUuid>(shown.constFirst().id);
+    setNotes(shown);
+    if (m_selected != selectedBefore)
+        Q_EMIT selectedChanged();
+    if (m_notes == m_saved.onDisk()) {
+        setUnsavedReason(QString());
+    } else {
+        setUnsavedReason(result.reason.isEmpty() ? QStringLiteral("unbekannter Fehler") : result.reason);
+        m_retry.start();
+    }
+    return result;
+}
+
+void Scratchpad::setUnsavedReason(const QString& reason)
+{
+    if (reason == m_unsavedReason)
         return;
-    // The notes go back to what the file holds: what a restart would show.
-    setNotes(m_saved.onDisk());
-    if (!current())
-        setSelected(m_notes.isEmpty() ? std::nullopt : std::optional<QUuid>(m_notes.constFirst().id));
+    m_unsavedReason = reason;
+    Q_EMIT unsavedChanged();
 }
 
 void Scratchpad::removeCurrent()
@@ -120,17 +164,23 @@ void Scratchpad::removeCurrent()
                          QStringLiteral("In den Papierkorb")))
         return;
     const QString path = QDir(m_parts.folder).filePath(note.trashName());
-    if (!SafeFile::write(path, note.text.toUtf8()) || !m_parts.trash(path)) {
-        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Notiz konnte nicht gelöscht werden"),
-                           false),
-                     4);
+    // Its copy only has to reach the Trash: one whose folder was not synced
+    // is there all the same.
+    QString error;
+    if (SafeFile::put(path, note.text.toUtf8(), &error) == SafeFile::Written::failed || !m_parts.trash(path)) {
+        const QString reason = SafeFile::reasonIn(error);
+        Toasts::show(Toast(QStringLiteral("exclamationmark.triangle"),
+                           QStringLiteral("Notiz konnte nicht gelöscht werden")
+                               + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason),
+                           true),
+                     8);
         return;
     }
     QList<ScratchNote> notes = m_notes;
     notes.removeIf([&](const ScratchNote& n) { return n.id == note.id; });
     setNotes(notes);
     setSelected(notes.isEmpty() ? std::nullopt : std::optional<QUuid>(notes.constFirst().id));
-    save();
+    (void)persist(SaveReport::Asked::byUser);
 }
 
 void Scratchpad::exportCurrent()
@@ -142,10 +192,9 @@ void Scratchpad::exportCurrent()
     const auto target = m_parts.chooseFile();
     if (!target)
         return;
-    SaveReport::attemptSaying(QStringLiteral("Notiz-Export"),
-                              [&](QString* error) {
-                                  // A document of the user's, readable as their others are.
-                                  return SafeFile::write(*target, text.toUtf8(), error, SafeFile::Links::followTarget,
-                                                         SafeFile::NewFile::document);
-                              });
+    QString error;
+    // A document of the user's, readable as their others are.
+    const SafeFile::Written written =
+        SafeFile::put(*target, text.toUtf8(), &error, SafeFile::Links::followTarget, SafeFile::NewFile::document);
+    SaveReport::tell(QStringLiteral("Notiz-Export"), written, error, SaveReport::Asked::byUser);
 }

@@ -21,7 +21,10 @@ QUELLIX_EXPORT_BEGIN
 /// The scratchpad notes in "scratchpad.json": one list in creation order,
 /// one selected note, a save 0.4 s after the last edit, export to a file and
 /// deletion into the Trash as a Markdown file. A file that cannot be read is
-/// set aside and reported before anything is saved. Main thread only.
+/// set aside and reported before anything is saved. A save that fails takes
+/// back the notes added or removed since the last one and keeps every
+/// title and text being written, marked unsaved (unsaved()), and tries
+/// again every `retryMs` and after the next edit. Main thread only.
 class Scratchpad final : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +52,7 @@ public:
     /// The selected note, if any.
     const ScratchNote* current() const;
 
+    /// A new note, saved at once; when that fails it is taken back.
     void add();
     /// Changes the current note's title and/or text; saved after a pause.
     void update(const std::optional<QString>& title, const std::optional<QString>& text);
@@ -56,20 +60,31 @@ public:
     /// "Notiz-<ID>.md", then the note leaves the list.
     void removeCurrent();
     void exportCurrent();
-    /// Writes the notes at once. When that fails, the notes go back to what
-    /// the file holds (the user reads that they were not saved).
-    void save();
+    /// Writes the notes at once (for one the user asked for: closing the
+    /// window, quitting). When that fails, notes added or removed go back to
+    /// what the file holds, text being written stays, marked unsaved; the
+    /// user reads why.
+    SaveResult save();
     /// A debounced save is waiting.
     bool savePending() const { return m_debounce.isActive(); }
+    /// Text in memory that the file does not hold: its last save failed.
+    bool unsaved() const { return !m_unsavedReason.isEmpty(); }
+    /// Why (the reason alone, in German); empty while everything is saved.
+    const QString& unsavedReason() const { return m_unsavedReason; }
 
     static constexpr int debounceMs = 400;
+    /// How often text a failed save kept is tried again.
+    static constexpr int retryMs = 20'000;
 
 Q_SIGNALS:
     void notesChanged();
     void selectedChanged();
+    void unsavedChanged();
 
 private:
     void setNotes(const QList<ScratchNote>& notes);
+    SaveResult persist(SaveReport::Asked asked);
+    void setUnsavedReason(const QString& reason);
 
     Parts m_parts;
     JSONFile<QList<ScratchNote>> m_file;
@@ -77,6 +92,8 @@ private:
     SavedState<QList<ScratchNote>> m_saved;
     std::optional<QUuid> m_selected;
     QTimer m_debounce;
+    QTimer m_retry;
+    QString m_unsavedReason;
 };
 
 QUELLIX_EXPORT_END

@@ -75,6 +75,11 @@ ScratchpadView::ScratchpadView(Scratchpad& store, QWidget* parent) : QWidget(par
     m_rendered = new Preview(this);
     page->addWidget(m_rendered, 1);
 
+    m_unsaved = FormText::failure(QString());
+    m_unsaved->setObjectName(QStringLiteral("unsaved"));
+    m_unsaved->setParent(this);
+    page->addWidget(m_unsaved);
+
     m_empty = new EmptyState(QStringLiteral("note.text"), QStringLiteral("Dein Notizblock"),
                              QStringLiteral("Lege deine erste Notiz an."), this);
     page->addWidget(m_empty, 1);
@@ -99,14 +104,22 @@ ScratchpadView::ScratchpadView(Scratchpad& store, QWidget* parent) : QWidget(par
         fillPicker();
         showCurrent();
     });
+    connect(&m_store, &Scratchpad::unsavedChanged, this, &ScratchpadView::showUnsaved);
     fillPicker();
     showCurrent();
+    showUnsaved();
+}
+
+void ScratchpadView::showUnsaved()
+{
+    m_unsaved->setText(QStringLiteral("Nicht gespeichert: ") + m_store.unsavedReason());
+    m_unsaved->setVisible(m_store.unsaved());
 }
 
 void ScratchpadView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_store.save();
+    (void)m_store.save();
 }
 
 void ScratchpadView::fillPicker()

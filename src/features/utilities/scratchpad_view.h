@@ -17,7 +17,8 @@ class Scratchpad;
 
 /// The scratchpad window's content: a row to pick, add, preview, export and
 /// delete notes, then the title and the editor (or the rendered preview) of
-/// the selected note, or an empty state. Saves the notes when it is hidden.
+/// the selected note, or an empty state, and a line while what is written is
+/// not saved. Saves the notes when it is hidden.
 /// Main thread only.
 class ScratchpadView final : public QWidget {
     Q_OBJECT
@@ -33,6 +34,9 @@ public:
     QPlainTextEdit* editor() const { return m_editor; }
     QTextBrowser* preview() const { return m_rendered; }
     QWidget* emptyState() const { return m_empty; }
+    /// "Nicht gespeichert: <reason>" while the store keeps text its file
+    /// does not hold; hidden otherwise.
+    QLabel* unsavedLine() const { return m_unsaved; }
 
 protected:
     void hideEvent(QHideEvent* event) override;
@@ -40,6 +44,7 @@ protected:
 private:
     void fillPicker();
     void showCurrent();
+    void showUnsaved();
     Scratchpad& m_store;
     QComboBox* m_picker = nullptr;
     QToolButton* m_add = nullptr;
@@ -50,6 +55,7 @@ private:
     QPlainTextEdit* m_editor = nullptr;
     QTextBrowser* m_rendered = nullptr;
     QWidget* m_empty = nullptr;
+    QLabel* m_unsaved = nullptr;
     bool m_filling = false;
 };
 

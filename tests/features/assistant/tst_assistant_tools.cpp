@@ -95,7 +95,7 @@ private Q_SLOTS:
         QFETCH(int, tasks);
         QFETCH(qint64, reminderSeconds);
         Fixture f;
-        f.today->addTask(QStringLiteral("Vorher"));
+        (void)f.today->addTask(QStringLiteral("Vorher"));
         QCOMPARE(f.call(QStringLiteral("addTask"), arguments), reply);
         const QList<TaskItem> open = f.today->openTasks();
         QCOMPARE(open.size(), 1 + tasks);
@@ -185,7 +185,7 @@ private Q_SLOTS:
     void todayEventsReadsTheCalendarAndTasks()
     {
         Fixture f;
-        f.today->addTask(QStringLiteral("Milch kaufen"));
+        (void)f.today->addTask(QStringLiteral("Milch kaufen"));
         CalendarService::shared().setAccess(CalendarService::Access::notDetermined);
         QCOMPARE(f.call(QStringLiteral("todayEvents"), QStringLiteral(R"({"include":true})")),
                  CalendarService::noCalendarText() + QStringLiteral("\nOffene Aufgaben: Milch kaufen"));

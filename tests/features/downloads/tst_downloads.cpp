@@ -8,6 +8,7 @@
 #include "features/downloads/service/sign_in_files.h"
 #include "support/local_http_server.h"
 #include "support/patience.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,6 +178,34 @@ private slots:
         QCOMPARE(int(st.st_mode & 0777), SafeFile::documentMode());
         QCOMPARE(toasts.last().text, "Geladen: " + item->title());
         QCOMPARE(entries().size(), 1);
+    }
+
+    void aFolderThatCannotBeSyncedKeepsTheDownload()
+    {
+        // A save folder the user may write into but not list (0300) takes
+        // the finished file's name but cannot be synced: the file is the
+        // only copy, so it stays, and the user reads where it is and that it
+        // may not be safely stored.
+        QUELLIX_RUN_UNPRIVILEGED();
+        const QString locked = folder->filePath(QStringLiteral("nur-schreiben"));
+        QVERIFY(QDir().mkpath(locked));
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0300) == 0);
+        Prefs::shared().setDownloadFolder(locked);
+        server.set(QStringLiteral("/clip.mp4"), media("video/mp4"));
+        DownloadItem* item = store->start(server.url(QStringLiteral("/clip.mp4")), DownloadFormat::video);
+        QVERIFY(item);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(item), 10000);
+        QVERIFY(::chmod(QFile::encodeName(locked).constData(), 0700) == 0);
+        const QString file = locked + QStringLiteral("/clip.mp4");
+        QCOMPARE(item->state(), DownloadItem::State::done(file));
+        QCOMPARE(read(file), QByteArray(3000, 'm'));
+        QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("clip.mp4")});
+        const bool named = std::any_of(toasts.cbegin(), toasts.cend(), [&](const Toast& t) {
+            return t.warm
+                && t.text == QStringLiteral("«clip.mp4» liegt in «%1», ist aber vielleicht nicht sicher gespeichert: der Ordner lässt sich nicht "
+                                  "auf den Datenträger bringen, keine Berechtigung").arg(locked);
+        });
+        QVERIFY2(named, qPrintable(toasts.isEmpty() ? QString() : toasts.constFirst().text));
     }
 
     /// A refused connection and one broken off are not a missing internet.

@@ -283,7 +283,7 @@ private Q_SLOTS:
     void taskLifecycleReachesNotion()
     {
         connectAndChoose();
-        m_today->addTask("Offerte  senden");
+        (void)m_today->addTask("Offerte  senden");
         QTRY_COMPARE_WITH_TIMEOUT(lastTask().notionPageID, std::optional<QString>("page-1"), patience);
         QVERIFY(hasLine(*m_fake, {"POST pages", "tasks-db", "Offerte senden", R"("checkbox":false)"}));
         m_today->toggle(lastTask());
@@ -315,7 +315,7 @@ private Q_SLOTS:
         m_notion->archive("page-0");
         QTRY_VERIFY_WITH_TIMEOUT(m_notion->lastError(), patience);
         m_fake->setAnswer("POST pages", {200, R"({"object":"page"})"});
-        m_today->addTask("Ohne Antwort");
+        (void)m_today->addTask("Ohne Antwort");
         QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"POST pages"}), patience);
         QTRY_VERIFY2_WITH_TIMEOUT(!m_notion->lastError(), "the create's answer was never handled", 30'000);
         QVERIFY(!lastTask().notionPageID);
@@ -330,7 +330,7 @@ private Q_SLOTS:
     {
         connectAndChoose();
         m_fake->setSilent("POST pages");
-        m_today->addTask("Rennen");
+        (void)m_today->addTask("Rennen");
         QTRY_VERIFY_WITH_TIMEOUT(hasLine(*m_fake, {"POST pages", "Rennen"}), patience);
         m_fake->setQueryJSON(R"({"results":[{"id":"page-3","properties":{"Name":{"title":[{"plain_text":"Rennen"}]},"Erledigt":{"checkbox":false}}}]})");
         QCOMPARE(pull(), std::optional<qint64>(1));
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QFETCH(FakeNotion::Answer, answer);
         QFETCH(QString, error);
         connectAndChoose();
-        m_today->addTask("Bleibt");
+        (void)m_today->addTask("Bleibt");
         QTRY_VERIFY_WITH_TIMEOUT(lastTask().notionPageID, patience);
         const QList<TaskItem> before = m_today->data().tasks;
         QTRY_VERIFY_WITH_TIMEOUT(m_notion->lastPull(), patience);

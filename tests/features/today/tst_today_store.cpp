@@ -133,10 +133,14 @@ private Q_SLOTS:
     {
         auto s = store();
         QSignalSpy changes(s.get(), &TodayStore::dataChanged);
-        s->addTask(QStringLiteral("  Zahnarzt   anrufen "));
-        s->addTask(QStringLiteral(" \n "));
+        const TodayStore::TaskAdd added = s->addTask(QStringLiteral("  Zahnarzt   anrufen "));
+        QVERIFY(added.added() && added.saved.done());
+        const TodayStore::TaskAdd blank = s->addTask(QStringLiteral(" \n "));
+        QVERIFY(!blank.task && blank.saved.kept());
         QCOMPARE(changes.size(), 1);
-        QVERIFY(s->savePending());
+        // Asked for by the user, written at once.
+        QVERIFY(!s->savePending());
+        QCOMPARE(JSONFile<TodayData>(m_path).load()->tasks.size(), 1);
         const TaskItem task = s->openTasks().constFirst();
         QCOMPARE(task.title, QStringLiteral("Zahnarzt anrufen"));
         QCOMPARE(task.created, m_now);
@@ -178,8 +182,8 @@ private Q_SLOTS:
                 QVERIFY(s->due().isEmpty());
                 fired << t.title;
             };
-            s->addTask(QStringLiteral("b"));
-            s->addTask(QStringLiteral("a"));
+            (void)s->addTask(QStringLiteral("b"));
+            (void)s->addTask(QStringLiteral("a"));
             s->remindAt(s->data().tasks.at(0), m_now.addSecs(-10));
             s->remindAt(s->data().tasks.at(1), m_now.addSecs(-3600));
             QSignalSpy due(s.get(), &TodayStore::dueChanged);
@@ -264,8 +268,8 @@ private Q_SLOTS:
         }
         {
             auto s = store();
-            s->addTask(QStringLiteral("alt"));
-            s->addTask(QStringLiteral("bleibt"));
+            (void)s->addTask(QStringLiteral("alt"));
+            (void)s->addTask(QStringLiteral("bleibt"));
             s->toggle(s->data().tasks.at(0));
             QVERIFY(s->saveNow());
         }
@@ -335,7 +339,7 @@ private Q_SLOTS:
         QVERIFY(m_toasts.at(0).warm);
         QVERIFY2(m_toasts.at(0).text.contains(QFileInfo(*s->setAsideAs()).fileName()), qPrintable(m_toasts.at(0).text));
         // The next save writes a fresh file and leaves the old one alone.
-        s->addTask(QStringLiteral("neu"));
+        (void)s->addTask(QStringLiteral("neu"));
         s->saveNow();
         QCOMPARE(read(*s->setAsideAs()), bytes);
         QCOMPARE(onDisk().value(QStringLiteral("tasks")).toArray().size(), 1);
@@ -382,21 +386,32 @@ private Q_SLOTS:
         write(blocker, "x");
         m_path = blocker + QStringLiteral("/today.json");
         auto s = store();
-        s->addTask(QStringLiteral("bleibt"));
-        s->saveNow();
+        QSignalSpy added(s.get(), &TodayStore::taskAdded);
+        const QString reason = QStringLiteral("der Ordner lässt sich nicht anlegen, an seiner Stelle liegt eine Datei");
+        const TodayStore::TaskAdd first = s->addTask(QStringLiteral("bleibt"));
+        QVERIFY(first.task && !first.saved.kept());
+        QCOMPARE(first.saved.reason, reason);
         QCOMPARE(m_toasts.size(), 1);
         // With its reason, in German.
-        QCOMPARE(m_toasts.at(0).text, QStringLiteral("Heute konnte nicht gespeichert werden: der Ordner lässt sich nicht "
-                                                     "anlegen, an seiner Stelle liegt eine Datei"));
+        QCOMPARE(m_toasts.at(0).text, QStringLiteral("Heute konnte nicht gespeichert werden: ") + reason);
         QVERIFY(m_toasts.at(0).warm);
-        // The list shows what a restart would find.
+        // The list shows what a restart would find, and nothing was told of
+        // a task that is not there.
         QVERIFY(s->data().tasks.isEmpty());
-        // The next change tries again; the toast comes once a minute at most.
-        s->addTask(QStringLiteral("noch eine"));
-        QCOMPARE(s->openTasks().size(), 1);
-        QVERIFY(!s->saveNow());
-        QCOMPARE(m_toasts.size(), 1);
+        QVERIFY(added.isEmpty());
+        // The user's next try fails as well and is said again.
+        QVERIFY(!s->addTask(QStringLiteral("noch eine")).saved.kept());
+        QCOMPARE(m_toasts.size(), 2);
         QVERIFY(s->openTasks().isEmpty());
+        // The note being typed stays, marked unsaved; the write after the
+        // pause, which nobody asked for, says nothing again within the minute.
+        QSignalSpy marked(s.get(), &TodayStore::unsavedChanged);
+        s->setNote(QStringLiteral("Gedanke"));
+        QVERIFY(marked.wait(TodayStore::saveDelayMs * 10));
+        QCOMPARE(s->data().note, QStringLiteral("Gedanke"));
+        QCOMPARE(s->noteUnsaved(), reason);
+        QCOMPARE(m_toasts.size(), 2);
+        QVERIFY(added.isEmpty());
     }
 
     void nothingIsWrittenAfterARestore()

@@ -168,8 +168,8 @@ private Q_SLOTS:
         QTest::keyClick(card.field(), Qt::Key_Return);
         QCOMPARE(card.field()->text(), QString());
         QCOMPARE(m_store->data().tasks.size(), 1);
-        m_store->addTask(QStringLiteral("Offerte"));
-        m_store->addTask(QStringLiteral("Alt"));
+        (void)m_store->addTask(QStringLiteral("Offerte"));
+        (void)m_store->addTask(QStringLiteral("Alt"));
         m_store->toggle(*task(QStringLiteral("Zahnarzt anrufen")));
         // Done yesterday: not listed.
         m_now = at(13, 9, 0);
@@ -193,7 +193,7 @@ private Q_SLOTS:
 
     void reminderMenuFollowsTheTask()
     {
-        m_store->addTask(QStringLiteral("Offerte"));
+        (void)m_store->addTask(QStringLiteral("Offerte"));
         TasksCard card(*m_store);
         QMenu* menu = TasksCard::reminderMenu(card.rows().constFirst());
         QVERIFY(menu);
@@ -226,7 +226,7 @@ private Q_SLOTS:
     /// set an hour later; a menu made earlier checks again when it opens.
     void eveningIsOfferedOnlyBeforeIt()
     {
-        m_store->addTask(QStringLiteral("Offerte"));
+        (void)m_store->addTask(QStringLiteral("Offerte"));
         TasksCard card(*m_store);
         QMenu* menu = TasksCard::reminderMenu(card.rows().constFirst());
         QVERIFY(menuTexts(menu).contains(QStringLiteral("Heute Abend (18 Uhr)")));

@@ -127,6 +127,11 @@ QString taskAdded(const QString& title, qint64 remindInMinutes)
     return QStringLiteral("Aufgabe «%1» hinzugefügt, Erinnerung in %2 Minuten.").arg(title).arg(remindInMinutes);
 }
 
+QString taskNotSaved(const QString& title, const QString& reason)
+{
+    return QStringLiteral("Keine Aufgabe angelegt: «%1» liess sich nicht speichern (%2).").arg(title, reason);
+}
+
 QString blankTitle()
 {
     return QStringLiteral("Keine Aufgabe angelegt: Der Titel ist leer.");

@@ -46,6 +46,8 @@ bool allDay(const QString& time);
 QString taskAdded(const QString& title);
 QString taskAdded(const QString& title, qint64 remindInMinutes);
 QString blankTitle();
+/// A task whose save failed: it is not on the list; `reason` alone, in German.
+QString taskNotSaved(const QString& title, const QString& reason);
 QString reminderOutOfRange();
 QString timerStarted(qint64 minutes);
 QString timerOutOfRange();

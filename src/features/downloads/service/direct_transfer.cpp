@@ -60,6 +60,11 @@ DirectTransfer::~DirectTransfer()
     }
 }
 
+QString DirectTransfer::stillAt(const QString& file)
+{
+    return QStringLiteral(". Die geladene Datei liegt noch unter «") + file + QStringLiteral("»");
+}
+
 QString DirectTransfer::folderFailure(const QString& folder)
 {
     return QStringLiteral("Speichern im Ordner «") + QFileInfo(QDir::cleanPath(folder)).fileName()
@@ -191,19 +196,18 @@ void DirectTransfer::deliver(const QString& temp, const std::optional<QString>& 
     const QString name = DownloadPlan::fileName(suggested, finalUrl, mime);
     // A downloaded file is an ordinary document of the user.
     ::chmod(QFile::encodeName(temp).constData(), mode_t(SafeFile::documentMode()));
-    DownloadFiles::moveInLater(temp, m_folder, name, this, [this, temp](const std::optional<QString>& saved) {
-        if (!saved)
-            QFile::remove(temp);
+    DownloadFiles::moveInLater(temp, m_folder, name, this, [this, temp](const std::optional<QString>& saved,
+                                                                        const QString& unsynced) {
         if (m_ended) {
             // Cancelled meanwhile: nothing of it stays.
-            if (saved)
-                QFile::remove(*saved);
+            QFile::remove(saved.value_or(temp));
             return;
         }
         if (saved)
-            end({Outcome::Kind::file, *saved});
+            end({Outcome::Kind::file, *saved, unsynced});
         else
-            end({Outcome::Kind::failed, folderFailure(m_folder)});
+            // The whole file, not moved: the only copy stays where it is, named.
+            end({Outcome::Kind::failed, folderFailure(m_folder) + stillAt(temp)});
     });
 }
 

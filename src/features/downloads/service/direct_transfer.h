@@ -27,6 +27,9 @@ public:
         Kind kind = Kind::failed;
         /// The saved file, or the German reason.
         QString text;
+        /// `file`: why its folder could not be synced (it may not be safely
+        /// stored); empty when it was.
+        QString unsynced;
     };
     using Progress = std::function<void(qint64 written, qint64 expected)>;
     using Finished = std::function<void(const Outcome&)>;
@@ -44,6 +47,10 @@ public:
 
     /// "Speichern im Ordner «name» ging nicht".
     static QString folderFailure(const QString& folder);
+    /// What follows folderFailure() when the finished file could not be
+    /// moved: ". Die geladene Datei liegt noch unter «<file>»" (it is the
+    /// only copy and stays).
+    static QString stillAt(const QString& file);
 
 private:
     void done(const Http::Reply& reply);

@@ -18,7 +18,7 @@
 
 namespace DownloadFiles {
 
-std::optional<QString> moveIn(const QString& source, const QString& folder, const QString& name)
+std::optional<QString> moveIn(const QString& source, const QString& folder, const QString& name, QString* unsynced)
 {
     // Its bytes first: a name on the disk must never stand for lost data.
     const int fd = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -31,14 +31,12 @@ std::optional<QString> moveIn(const QString& source, const QString& folder, cons
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const QString target = CaptureFiles::freeURL(folder, name);
         if (SafeFile::renameNoReplace(source, target)) {
-            // The file counts once its name is on the disk too; a name the
-            // folder cannot keep is taken back rather than reported saved.
-            if (SafeFile::syncFolder(folder))
-                return target;
-            const int saved = errno;
-            ::unlink(QFile::encodeName(target).constData());
-            errno = saved;
-            return std::nullopt;
+            // The file counts once its name is on the disk too. One the
+            // folder may not keep is still the only copy: it stays, named
+            // as maybe not safely stored, never removed to report it.
+            if (QString why; !SafeFile::syncFolder(folder, &why) && unsynced)
+                *unsynced = why;
+            return target;
         }
         if (errno != EEXIST)
             break;
@@ -46,21 +44,24 @@ std::optional<QString> moveIn(const QString& source, const QString& folder, cons
     return std::nullopt;
 }
 
-void moveInLater(const QString& source, const QString& folder, const QString& name, QObject* context,
-                 std::function<void(const std::optional<QString>&)> done, const QString& runFolder)
+void moveInLater(const QString& source, const QString& folder, const QString& name, QObject* context, MovedIn done,
+                 const QString& runFolder)
 {
     QPointer<QObject> guard(context);
     QThreadPool::globalInstance()->start([source, folder, name, guard, done = std::move(done), runFolder]() mutable {
-        const std::optional<QString> saved = moveIn(source, folder, name);
-        if (!runFolder.isEmpty())
+        QString unsynced;
+        const std::optional<QString> saved = moveIn(source, folder, name, &unsynced);
+        // A file that could not be moved is still in the run folder, the only
+        // copy: the folder stays, and the caller names the file.
+        if (!runFolder.isEmpty() && saved)
             removeRunFolder(runFolder);
         QMetaObject::invokeMethod(
             qApp,
-            [guard, saved, done = std::move(done)] {
+            [guard, saved, unsynced, done = std::move(done)] {
+                // Nobody left to tell: the finished file stays in the user's
+                // folder all the same.
                 if (guard)
-                    done(saved);
-                else if (saved)
-                    QFile::remove(*saved);
+                    done(saved, unsynced);
             },
             Qt::QueuedConnection);
     });

@@ -18,17 +18,25 @@ namespace DownloadFiles {
 /// Moves `source` into `folder` under the free name for `name` (a blank and
 /// 2, 3 … before the extension), never replacing anything: a name taken in
 /// between moves on to the next one. Returns once the file's bytes and its
-/// new name in the folder are on the disk; when the folder cannot be synced
-/// the moved file is removed. The final path, or nothing.
-std::optional<QString> moveIn(const QString& source, const QString& folder, const QString& name);
+/// new name in the folder are on the disk. When the folder cannot be synced
+/// the file stays where it was moved (it is the only copy) and `unsynced`
+/// gets the German reason: the caller names it as maybe not safely stored.
+/// The final path, or nothing (the file then is still at `source`).
+std::optional<QString> moveIn(const QString& source, const QString& folder, const QString& name,
+                              QString* unsynced = nullptr);
+
+/// The final path and, when the folder could not be synced, why (moveIn()).
+using MovedIn = std::function<void(const std::optional<QString>& path, const QString& unsynced)>;
 
 /// moveIn() on a worker thread, for a caller on the main thread: its syncs
-/// wait for the disk, seconds when it is busy. `done` gets the final path or
-/// nothing on the main thread; when `context` has gone by then, a moved file
-/// is removed, as nobody is left to tell of it. A `runFolder` given goes on
-/// the worker too, after the move (removeRunFolder).
-void moveInLater(const QString& source, const QString& folder, const QString& name, QObject* context,
-                 std::function<void(const std::optional<QString>&)> done, const QString& runFolder = {});
+/// wait for the disk, seconds when it is busy. `done` gets the outcome on
+/// the main thread, unless `context` has gone by then: the file then stays
+/// in the folder, a finished download of the user's. A `runFolder` given
+/// goes on the worker too, after a move that succeeded (removeRunFolder); a
+/// file that could not be moved stays in it, at `source`, for the caller to
+/// name.
+void moveInLater(const QString& source, const QString& folder, const QString& name, QObject* context, MovedIn done,
+                 const QString& runFolder = {});
 
 /// A fresh private folder (0700) inside `folder` for one run of yt-dlp,
 /// hidden from the file manager; nothing when it cannot be made.

@@ -2,8 +2,10 @@
 
 #include "features/today/today_store.h"
 #include "ui/content_style.h"
+#include "ui/type_style.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -17,6 +19,16 @@ NoteCard::NoteCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::Ca
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ContentStyle::field(m_editor);
     content()->addWidget(m_editor, 1);
+    m_unsaved = ContentStyle::text(QString(), TypeStyle::islandCaption(), ContentStyle::Role::warm, this);
+    m_unsaved->setObjectName(QStringLiteral("unsaved"));
+    m_unsaved->setWordWrap(true);
+    content()->addWidget(m_unsaved);
+    const auto showUnsaved = [this] {
+        m_unsaved->setText(QStringLiteral("Nicht gespeichert: ") + m_store.noteUnsaved());
+        m_unsaved->setVisible(!m_store.noteUnsaved().isEmpty());
+    };
+    showUnsaved();
+    connect(&m_store, &TodayStore::unsavedChanged, this, showUnsaved);
     m_editor->installEventFilter(this);
     takeStoreNote();
 

@@ -6,19 +6,22 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class QLabel;
 class QPlainTextEdit;
 class TodayStore;
 
 /// The day note in a multi-line editor: every edit replaces the stored note
 /// (the store debounces the file). A note changed elsewhere is taken over
 /// whenever the editor has no edit in progress (it does not have the
-/// keyboard), so the card never writes an old text over it.
+/// keyboard), so the card never writes an old text over it. While the store
+/// could not write the note, a line under it says so and why.
 /// Main thread only.
 class NoteCard final : public TodayCard {
     Q_OBJECT
 public:
     explicit NoteCard(TodayStore& store, QWidget* parent = nullptr);
     QPlainTextEdit* editor() const { return m_editor; }
+    QLabel* unsavedLine() const { return m_unsaved; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,6 +31,7 @@ private:
 
     TodayStore& m_store;
     QPlainTextEdit* m_editor;
+    QLabel* m_unsaved;
     bool m_syncing = false;
 };
 

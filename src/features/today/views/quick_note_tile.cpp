@@ -1,7 +1,6 @@
 #include "features/today/views/quick_note_tile.h"
 
 #include "core/prefs.h"
-#include "features/today/rules/quick_note.h"
 #include "features/island/tiles/tile_card.h"
 #include "ui/content_style.h"
 #include "features/today/today_store.h"
@@ -33,6 +32,8 @@ QuickNoteTile::QuickNoteTile(TodayStore& today, Prefs& prefs, QWidget* parent)
     m_line = ContentStyle::text(QStringLiteral("↩ legt es in die Notiz von Heute."), TypeStyle::islandCaption(),
                                 ContentStyle::Role::tertiary, content);
     m_line->setObjectName(QStringLiteral("noteLine"));
+    // A reason why the line was not saved is read whole.
+    m_line->setWordWrap(true);
     column->addWidget(m_line);
     column->addStretch(1);
 
@@ -68,8 +69,11 @@ void QuickNoteTile::saveNote()
     const QString text = m_prefs.noteDraft().trimmed();
     if (text.isEmpty())
         return;
-    m_today.setNote(QuickNote::append(text, m_today.data().note));
-    showSaved(QStringLiteral("In der Notiz: ") + text);
+    const SaveResult saved = m_today.appendToNote(text);
+    if (saved.kept())
+        showSaved(QStringLiteral("In der Notiz: ") + text);
+    else
+        showNotSaved(saved.reason);
 }
 
 void QuickNoteTile::saveTask()
@@ -77,8 +81,11 @@ void QuickNoteTile::saveTask()
     const QString text = m_prefs.noteDraft().trimmed();
     if (text.isEmpty())
         return;
-    m_today.addTask(text);
-    showSaved(QStringLiteral("Aufgabe: ") + text);
+    const TodayStore::TaskAdd add = m_today.addTask(text);
+    if (add.added())
+        showSaved(QStringLiteral("Aufgabe: ") + text);
+    else if (add.task)
+        showNotSaved(add.saved.reason);
 }
 
 void QuickNoteTile::showSaved(const QString& text)
@@ -86,4 +93,11 @@ void QuickNoteTile::showSaved(const QString& text)
     m_line->setText(text);
     ContentStyle::tint(m_line, ContentStyle::Role::accentText);
     m_prefs.setNoteDraft(QString());
+}
+
+void QuickNoteTile::showNotSaved(const QString& reason)
+{
+    // The line stays in the field: nothing of it reached the disk.
+    m_line->setText(QStringLiteral("Nicht gespeichert: ") + reason);
+    ContentStyle::tint(m_line, ContentStyle::Role::warm);
 }

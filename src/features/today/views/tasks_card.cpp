@@ -42,12 +42,24 @@ TasksCard::TasksCard(TodayStore& store, QWidget* parent) : TodayCard(TodayData::
     // titles' font, 4 points in.
     ContentStyle::field(m_field, TypeStyle::islandCaption(), 4);
     content()->addWidget(m_field);
+    m_notSaved = ContentStyle::text(QString(), TypeStyle::islandCaption(), ContentStyle::Role::warm, this);
+    m_notSaved->setObjectName(QStringLiteral("notSaved"));
+    m_notSaved->setWordWrap(true);
+    m_notSaved->hide();
+    content()->addWidget(m_notSaved);
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
-        // Emptied whether or not the store took the text.
-        const QString text = m_field->text();
+        const TodayStore::TaskAdd add = m_store.addTask(m_field->text());
+        // The title stays in the field until it is on the list and saved; a
+        // blank one is emptied.
+        if (add.task && !add.saved.kept()) {
+            m_notSaved->setText(QStringLiteral("Nicht gespeichert: ") + add.saved.reason);
+            m_notSaved->show();
+            return;
+        }
+        m_notSaved->hide();
         m_field->clear();
-        m_store.addTask(text);
     });
+    connect(m_field, &QLineEdit::textEdited, m_notSaved, &QWidget::hide);
 
     // The note's keystrokes change the document too; the list is rebuilt
     // only when what it shows changed.

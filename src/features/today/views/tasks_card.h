@@ -9,6 +9,7 @@
 
 QUELLIX_EXPORT_BEGIN
 
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QVBoxLayout;
@@ -25,6 +26,7 @@ public:
     explicit TasksCard(TodayStore& store, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
+    QLabel* notSavedLine() const { return m_notSaved; }
     /// The row widgets, in order (tests).
     QList<QWidget*> rows() const;
     /// The bell menu of an open task's row (tests); none for a done task.
@@ -40,6 +42,8 @@ private:
     QWidget* m_list;
     QVBoxLayout* m_rows;
     QLineEdit* m_field;
+    /// Why the title in the field was not added; hidden otherwise.
+    QLabel* m_notSaved;
     std::optional<QList<TaskItem>> m_shown;
 };
 

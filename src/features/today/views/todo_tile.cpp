@@ -37,11 +37,23 @@ TodoTile::TodoTile(TodayStore& today, QWidget* parent)
     m_field->setFrame(false);
     ContentStyle::field(m_field);
     column->addWidget(m_field);
+    m_notSaved = ContentStyle::text(QString(), TypeStyle::islandCaption(), ContentStyle::Role::warm, content);
+    m_notSaved->setObjectName(QStringLiteral("notSaved"));
+    m_notSaved->setWordWrap(true);
+    m_notSaved->hide();
+    column->addWidget(m_notSaved);
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
-        const QString text = m_field->text();
+        const TodayStore::TaskAdd add = m_today.addTask(m_field->text());
+        // The title stays in the field until it is on the list and saved.
+        if (add.task && !add.saved.kept()) {
+            m_notSaved->setText(QStringLiteral("Nicht gespeichert: ") + add.saved.reason);
+            m_notSaved->show();
+            return;
+        }
+        m_notSaved->hide();
         m_field->clear();
-        m_today.addTask(text);
     });
+    connect(m_field, &QLineEdit::textEdited, m_notSaved, &QWidget::hide);
     connect(&m_today, &TodayStore::dataChanged, this, &TodoTile::refresh);
     ContentStyle::onPaletteChange(this, [this] { refresh(); });
     refresh();

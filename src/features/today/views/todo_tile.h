@@ -28,6 +28,8 @@ private:
     QLabel* m_count;
     QVBoxLayout* m_rows;
     QLineEdit* m_field;
+    /// Why the title in the field was not added; hidden otherwise.
+    QLabel* m_notSaved;
 };
 
 QUELLIX_EXPORT_END

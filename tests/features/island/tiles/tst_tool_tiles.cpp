@@ -209,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(note.findChild<QLabel*>(QStringLiteral("noteLine"))->text(), QStringLiteral("Aufgabe: Anrufen"));
 
         for (const char* title : {"Zwei", "Drei", "Vier", "Fünf"})
-            today->addTask(QString::fromUtf8(title));
+            (void)today->addTask(QString::fromUtf8(title));
         TodoTile todo(*today);
         QCOMPARE(todo.findChild<QLabel*>(QStringLiteral("openCount"))->text(), QStringLiteral("5"));
         const auto rows = [&] {
