@@ -281,8 +281,12 @@ int main(int argc, char** argv)
         std::printf("  %-28s %9.1f %9.1f %9.1f %8.1f %9.1f  %s %s\n", s.name, Bench::median(s.ms), Bench::median(s.user),
                     Bench::median(s.system), Bench::median(s.peak), Bench::median(s.startMs), s.digest.c_str(),
                     s.same ? "same" : "DIFFERENT");
+    for (const Side& s : sides) {
+        if (!s.same)
+            Bench::sideFailed(s.name, "its run failed or its totals differ from the manifest's");
+    }
     const Side& ours = sides.front();
-    for (size_t i = 1; i < sides.size(); ++i) {
+    for (size_t i = 1; i < sides.size() && Bench::ratiosValid(); ++i) {
         const Side& other = sides[i];
         const double wall = Bench::median(ours.ms) / Bench::median(other.ms);
         const double lessStart = (Bench::median(ours.ms) - Bench::median(ours.startMs))
@@ -310,6 +314,8 @@ int main(int argc, char** argv)
             const bool agree = ours.status == 0 && theirs.status == 0 && differences.empty();
             std::printf("  per-day figures in %s, quellix against ccusage 20: %s (%d days)\n%s", zone,
                         agree ? "the same" : "DIFFERENT", dayCount(ours.output), differences.c_str());
+            if (!agree)
+                Bench::sideFailed(std::string("per-day figures in ") + zone, "the tools differ or one failed");
             allSame = allSame && agree;
         }
     }
@@ -328,9 +334,13 @@ int main(int argc, char** argv)
         for (const int mb : series) {
             points.push_back(memoryPoint(files, mb, probe, ccusage));
             const MemoryPoint& p = points.back();
-            std::printf("  %9d %9d %8.1f %12.1f %12.1f %9.1f %11.1f %7.2fx  %s\n", p.megabytes, p.messages, p.peakMB,
-                        p.residentMB, p.trimmedMB, p.ms, p.ccusageMs, p.ccusageMs > 0 ? p.ms / p.ccusageMs : 0.0,
-                        p.same ? "same" : "DIFFERENT");
+            if (!p.same)
+                Bench::sideFailed("memory series at " + std::to_string(p.megabytes) + " MB",
+                                  "a scan failed or its figures differ");
+            // A ratio only over sides that both worked.
+            const std::string ratio = !Bench::runVoid() && p.ccusageMs > 0 ? QString::asprintf("%.2fx", p.ms / p.ccusageMs).toStdString() : "-";
+            std::printf("  %9d %9d %8.1f %12.1f %12.1f %9.1f %11.1f %8s  %s\n", p.megabytes, p.messages, p.peakMB,
+                        p.residentMB, p.trimmedMB, p.ms, p.ccusageMs, ratio.c_str(), p.same ? "same" : "DIFFERENT");
             std::printf("%s", p.differences.c_str());
             std::fflush(stdout);
             allSame = allSame && p.same;
@@ -342,5 +352,5 @@ int main(int argc, char** argv)
         std::printf("  goal: peak and resident within 10 MB of the %d MB figures at every size: %s\n", first.megabytes,
                     flat ? "met" : "MISSED");
     }
-    return allSame ? 0 : 1;
+    return Bench::exitStatus(allSame ? 0 : 1);
 }
