@@ -1,5 +1,7 @@
 #include "features/usage/service/usage_scan.h"
 
+#include "core/memory_return.h"
+
 #include "features/usage/rules/usage_merge.h"
 #include "features/usage/rules/usage_readers.h"
 #include "features/usage/service/opencode_database.h"
@@ -214,6 +216,10 @@ QList<CodexHomes::Candidate> resolvedCodexHomes(const QString& home, const std::
 UsageReport run(const Input& input)
 {
     QMutexLocker lock(&cacheLock);
+    // The readers free a line's piece and a file's scan again and again on
+    // a thread each: what they free goes back as they go, not kept at the
+    // end of every reader's heap.
+    const MemoryReturn::HeavyJob heavy;
     UsageReport all;
 
     QSet<QString> claudeSeen;
