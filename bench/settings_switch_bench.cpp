@@ -5,7 +5,11 @@
 // switch may take. There is no other tool doing the same work; the yardstick
 // is the goal.
 //
-//   build/bench/bin/settings_switch_bench [rounds]   (a Release build; X or offscreen)
+// With "busy", the bench and a busy loop (`yes >/dev/null`) share one core,
+// as on a machine whose other work takes the core the window runs on; every
+// round then says its slowest page.
+//
+//   build/bench/bin/settings_switch_bench [rounds] [busy]   (a Release build; X or offscreen)
 
 #include "core/defaults.h"
 #include "core/prefs.h"
@@ -15,6 +19,8 @@
 #include "app/product_settings_shell.h"
 #include "settings/settings_root.h"
 
+#include "bench_process.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -22,6 +28,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sched.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,8 +51,28 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("APP_DATA", home.filePath(QStringLiteral("appdata")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const bool busy = argc > 2 && std::string(argv[2]) == "busy";
+    pid_t loop = -1;
+    int core = -1;
+    if (busy) {
+        // The core this process runs on now, for it and the loop alone;
+        // before the application starts its threads, which inherit it.
+        core = ::sched_getcpu();
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        if (core < 0 || ::sched_setaffinity(0, sizeof one, &one) != 0) {
+            std::fprintf(stderr, "settings_switch_bench: cannot keep to one core\n");
+            return 2;
+        }
+        loop = Bench::spawn({"taskset", "-c", std::to_string(core), "yes"});
+        if (loop < 0) {
+            std::fprintf(stderr, "settings_switch_bench: cannot start the busy loop (taskset, yes)\n");
+            return 2;
+        }
+    }
+    QApplication app(argc, argv);
 
     Defaults store(QStringLiteral("settings-switch-bench"));
     store.removeAll();
@@ -69,6 +97,8 @@ int main(int argc, char** argv)
     std::vector<double> every;
     const QList<SettingsPage>& pages = SettingsPage::allCases();
     for (int round = 0; round < rounds; ++round) {
+        double roundWorst = -1;
+        QString roundWorstPage;
         for (SettingsPage page : pages) {
             QElapsedTimer clock;
             clock.start();
@@ -84,12 +114,20 @@ int main(int argc, char** argv)
             if (ms > 50)
                 std::printf("  slow: round %d, %s %.1f ms\n", round + 1, qPrintable(page.rawValue()), ms);
             every.push_back(ms);
+            if (ms > roundWorst) {
+                roundWorst = ms;
+                roundWorstPage = page.rawValue();
+            }
             // The old page goes at the next turn of the loop, outside the clock.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+        std::printf("  round %d: slowest %s %.1f ms%s\n", round + 1, qPrintable(roundWorstPage), roundWorst,
+                    round == 0 ? " (first visits)" : "");
     }
+    Bench::end(loop);
 
-    std::printf("settings page switch, %d rounds over %d pages (ms)\n", rounds, int(pages.size()));
+    std::printf("settings page switch, %d rounds over %d pages (ms)%s\n", rounds, int(pages.size()),
+                busy ? qPrintable(QStringLiteral(", on core %1 beside a busy loop").arg(core)) : "");
     std::vector<std::pair<double, QString>> slowest;
     for (const auto& [name, v] : times)
         slowest.push_back({*std::max_element(v.begin(), v.end()), name});
