@@ -1,5 +1,7 @@
 #include "features/utilities/process_tools.h"
 
+#include "core/thread_priority.h"
+
 #include "features/utilities/service/proc_reader.h"
 #include "kit/plain_text.h"
 #include "platform/window_system.h"
@@ -7,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -28,17 +32,43 @@ const QString& requested()
     return text;
 }
 
-/// Runs `work` on the pool and hands its result to `done` on `context`'s
-/// thread, dropped when the context is gone.
+/// The threads the listings run on (a newer listing may overtake an older
+/// one, also on one processor), at the level of work nobody waits for yet.
+/// The settings page lists the processes each time it shows; on a crowded
+/// core the listing took its share from the page's own painting at every
+/// visit, not only the first. It takes no lock the window takes.
+QThreadPool& listingThread()
+{
+    static QThreadPool pool;
+    static const bool sized = (pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount())), true);
+    (void)sized;
+    return pool;
+}
+
+enum class Waited { listing, byUser };
+
+/// Runs `work` off the window's thread and hands its result to `done` on
+/// `context`'s thread, dropped when the context is gone: a listing on the
+/// listing thread, what the user waits for (ending a process) on the pool.
 template <class T>
-void inBackground(QObject* context, std::function<T()> work, std::function<void(const T&)> done)
+void inBackground(QObject* context, Waited waited, std::function<T()> work, std::function<void(const T&)> done)
 {
     auto* watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcher<T>::finished, context, [watcher, done] {
         done(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
+    if (waited == Waited::byUser) {
+        watcher->setFuture(QtConcurrent::run(std::move(work)));
+        return;
+    }
+    watcher->setFuture(QtConcurrent::run(&listingThread(), [work = std::move(work)] {
+        // Once for each thread the pool makes (an idle one ends after a
+        // while): lowering is for good.
+        thread_local const bool lowered = (ThreadPriority::lowerCurrent(ThreadPriority::aheadNice), true);
+        (void)lowered;
+        return work();
+    }));
 }
 
 } // namespace
@@ -87,7 +117,7 @@ void ProcessTools::refresh()
     const quint64 generation = ++m_started;
     using Result = ProcReader::Listing;
     inBackground<Result>(
-        this, m_lister,
+        this, Waited::listing, m_lister,
         [this, generation](const Result& listing) {
             // A listing that started before the one already shown is stale.
             if (generation > m_applied) {
@@ -129,7 +159,7 @@ void ProcessTools::quit(const RunningApplication& app, bool force)
     }
     const auto pid = static_cast<qint32>(app.pid);
     inBackground<ProcReader::Outcome>(
-        this, [pid] { return ProcReader::signalProcess(pid, 0, SIGKILL); },
+        this, Waited::byUser, [pid] { return ProcReader::signalProcess(pid, 0, SIGKILL); },
         [this](const ProcReader::Outcome& outcome) {
             setMessage(outcome == ProcReader::Outcome::sent ? requested()
                                                             : QStringLiteral("Die App konnte nicht beendet werden."));
@@ -154,7 +184,7 @@ void ProcessTools::terminatePort(const ListeningPorts::Server& server)
     }
     const quint64 startTime = *start;
     inBackground<ProcReader::Outcome>(
-        this, [server, startTime] { return ProcReader::signalServer(server, startTime, SIGTERM); },
+        this, Waited::byUser, [server, startTime] { return ProcReader::signalServer(server, startTime, SIGTERM); },
         [this, server](const ProcReader::Outcome& outcome) {
             switch (outcome) {
             case ProcReader::Outcome::changed:
