@@ -75,6 +75,8 @@ void callAll(Calls& calls, const std::string& program, const std::vector<std::st
     for (int i = 0; i < hooks; ++i) {
         ::lseek(input, 0, SEEK_SET);
         const Bench::Measured m = Bench::measure({program, "--hook"}, &env, input);
+        if (m.status != 0)
+            Bench::sideFailed(title + ": quellix --hook", "exit status " + std::to_string(m.status));
         calls.hookMs.push_back(m.ms);
         // Unanswered, the client waits for its 2 s.
         calls.unanswered += m.ms >= 1900 ? 1 : 0;
@@ -221,9 +223,13 @@ int main(int argc, char** argv)
     std::printf("  quellix --hook (prompt), no flood   median %7.1f ms\n", qh);
     std::printf("  quellix --hook (prompt), flooded    median %7.1f ms  (slowest %.0f ms; the client gives up at 2000 ms)\n",
                 fh, slowest);
-    std::printf("  ratio flooded / no flood            %.2f\n", fh / qh);
+    const bool valid = Bench::ratiosValid();
+    if (valid)
+        std::printf("  ratio flooded / no flood            %.2f\n", fh / qh);
     std::printf("  quellix --intent task, no flood     median %7.1f ms\n", qt);
-    std::printf("  quellix --intent task, flooded      median %7.1f ms  (ratio %.2f)\n", ft, ft / qt);
+    std::printf("  quellix --intent task, flooded      median %7.1f ms\n", ft);
+    if (valid)
+        std::printf("  ratio of the task flooded / no flood %.2f\n", ft / qt);
     std::printf("  program descriptors at most: %d without, %d with the flood (%.0f %% of its limit)\n", quietOpen,
                 floodOpen, 100.0 * floodOpen / programLimit);
     std::printf("  program processor time: %.0f %% of a core without, %.0f %% with the flood\n",
@@ -236,5 +242,5 @@ int main(int argc, char** argv)
         && onDisk == tasks && floodOpen < programLimit / 2;
     if (!ok)
         std::printf("FAIL: a hook went unanswered, a task was lost, or the program held half its descriptors\n");
-    return ok ? 0 : 1;
+    return Bench::exitStatus(ok ? 0 : 1);
 }

@@ -188,8 +188,14 @@ Counts countListing(const std::string& listing)
 /// part is shown as a mean too.
 struct Series {
     std::vector<double> ms, cpu, user, startMs, startCpu, startUser;
-    void add(const Bench::Measured& run, const Bench::Measured& start)
+    /// `worked`: the run did what it should (GNU diff says 1 for files that
+    /// differ); the start, on an empty input, says 0.
+    void add(const std::string& side, const Bench::Measured& run, bool worked, const Bench::Measured& start)
     {
+        if (!worked || run.ms < 0)
+            Bench::sideFailed(side, "exit status " + std::to_string(run.status));
+        if (start.status != 0 || start.ms < 0)
+            Bench::sideFailed(side + " (its start alone)", "exit status " + std::to_string(start.status));
         ms.push_back(run.ms);
         cpu.push_back(run.userMs + run.systemMs);
         user.push_back(run.userMs);
@@ -231,11 +237,13 @@ void diffPair(const QTemporaryDir& dir, const std::vector<std::string>& sources,
         for (int side = 0; side < 2; ++side) {
             if ((side + r) % 2 == 0) {
                 const auto run = Bench::measure({probe, fa.toStdString(), fb.toStdString()});
-                ours.add(run, Bench::measure({probe, one.toStdString(), one.toStdString()}));
+                ours.add("line diff quellix", run, run.status == 0,
+                         Bench::measure({probe, one.toStdString(), one.toStdString()}));
                 ourListing = run.output;
             } else {
                 const auto run = Bench::measure(gnu(fa, fb));
-                theirs.add(run, Bench::measure(gnu(one, one)));
+                // 1: the files differ.
+                theirs.add("line diff GNU diff", run, run.status == 1, Bench::measure(gnu(one, one)));
                 gnuListing = run.output;
             }
         }
@@ -247,6 +255,8 @@ void diffPair(const QTemporaryDir& dir, const std::vector<std::string>& sources,
                 count, a.removed, a.added, Bench::median(ours.ms), Bench::median(ours.startMs), Bench::median(theirs.ms),
                 Bench::median(theirs.startMs), a == b ? "same edit counts" : "EDIT COUNTS DIFFER",
                 ourListing == gnuListing ? ", same listing" : "");
+    if (!Bench::ratiosValid())
+        return;
     const auto ratio = [](double a, double b) {
         return a > 0 && b > 0 ? QString::asprintf("%.2fx", a / b) : QStringLiteral("n/a (a start outlasts the work)");
     };
@@ -300,7 +310,7 @@ int main(int argc, char** argv)
         oursMs.push_back(double(t.nsecsElapsed()) / 1e6);
         if (!jq.isEmpty()) {
             const auto run = Bench::measure({jq.toStdString(), "-n", program, path.toStdString()});
-            jqRuns.add(run, Bench::measure({jq.toStdString(), "-n", program, empty.toStdString()}));
+            jqRuns.add("token usage jq", run, run.status == 0, Bench::measure({jq.toStdString(), "-n", program, empty.toStdString()}));
             jqTotal = run.output.substr(0, run.output.find('\n'));
         }
     }
@@ -310,13 +320,16 @@ int main(int argc, char** argv)
     if (jq.isEmpty()) {
         std::printf("  jq not installed, no comparison\n");
     } else {
-        std::printf("  jq %.1f ms less its start %.1f ms = %.1f ms (%s tokens, %s); quellix / jq = %.3fx\n",
-                    Bench::median(jqRuns.ms), Bench::median(jqRuns.startMs), jqRuns.work(), jqTotal.c_str(),
-                    jqTotal == std::to_string(ours.total()) ? "same total" : "TOTALS DIFFER",
-                    jqRuns.work() > 0 ? Bench::median(oursMs) / jqRuns.work() : 0.0);
+        if (jqTotal != std::to_string(ours.total()))
+            Bench::sideFailed("token usage", "the totals differ");
+        std::printf("  jq %.1f ms less its start %.1f ms = %.1f ms (%s tokens, %s)\n", Bench::median(jqRuns.ms),
+                    Bench::median(jqRuns.startMs), jqRuns.work(), jqTotal.c_str(),
+                    jqTotal == std::to_string(ours.total()) ? "same total" : "TOTALS DIFFER");
+        if (Bench::ratiosValid())
+            std::printf("  quellix / jq = %.3fx\n", jqRuns.work() > 0 ? Bench::median(oursMs) / jqRuns.work() : 0.0);
     }
 
     for (int lines : {2000, 20000})
         diffPair(dir, sources, lines, rounds);
-    return 0;
+    return Bench::exitStatus();
 }

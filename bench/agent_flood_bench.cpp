@@ -66,11 +66,15 @@ double hookCall(const std::string& hook, int input)
         return -1;
     const auto start = Bench::Clock::now();
     const pid_t pid = Bench::spawn({hook, "--hook"}, nullptr, input);
-    if (pid < 0)
+    if (pid < 0) {
+        Bench::sideFailed("quellix --hook", "cannot start");
         return -1;
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Bench::sideFailed("quellix --hook", "status " + std::to_string(status));
     return Bench::msSince(start);
 }
 
@@ -163,7 +167,8 @@ int main(int argc, char** argv)
         // Until the flooder has made all its connections (each one the
         // server drops comes back at once).
         if (!Bench::waitForFile(made, 60'000, serve))
-            std::printf("  round %d: the flooder had not made its %d connections within 60 s\n", r + 1, connections);
+            Bench::sideFailed("round " + std::to_string(r + 1) + " flooded",
+                              "the flooder had not made its " + std::to_string(connections) + " connections within 60 s");
         std::vector<double> round;
         for (int i = 0; i < callsPerRound; ++i) {
             const double ms = hookCall(hook, input);
@@ -183,25 +188,25 @@ int main(int argc, char** argv)
     }
     serve(500);
 
+    const int sent = int(quiet.size() + flooded.size());
+    if (received != sent)
+        Bench::sideFailed("quellix --hook", std::to_string(sent - received) + " of " + std::to_string(sent)
+                                                + " real requests were lost");
     const double q = Bench::median(quiet), f = Bench::median(flooded);
     std::printf("agent_flood_bench: %d rounds of %d calls, %d idle connections of another process, limit %d descriptors "
                 "(%d held by the rest of the program)\n",
                 rounds, callsPerRound, connections, int(limit.rlim_cur), baseDescriptors);
     std::printf("  quellix --hook, no flood    median %7.1f ms\n", q);
     std::printf("  quellix --hook, flooded     median %7.1f ms  (slowest %d ms; the client gives up at 2000 ms)\n", f, slowest);
-    std::printf("  ratio flooded / no flood    %.2f\n", f / q);
+    if (Bench::ratiosValid())
+        std::printf("  ratio flooded / no flood    %.2f\n", f / q);
     std::printf("  during the flood: at most %d connections read at once (cap %d), at most %d descriptors open,\n", mostReading,
                 AgentServer::mostReading, mostOpen);
     std::printf("  at least %d of 100 store files written\n", fewestWritten);
-    const int sent = int(quiet.size() + flooded.size());
     std::printf("  requests received by the server: %d of %d\n", received, sent);
     server.stop();
     for (int fd : ownDescriptors)
         ::close(fd);
     ::close(input);
-    if (received != sent) {
-        std::printf("FAIL: %d of %d real requests were lost\n", sent - received, sent);
-        return 1;
-    }
-    return 0;
+    return Bench::exitStatus();
 }

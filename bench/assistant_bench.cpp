@@ -13,6 +13,8 @@
 #include "features/assistant/views/assistant_card.h"
 #include "ui/type_style.h"
 
+#include "bench_process.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -109,8 +111,9 @@ void cardPerSnapshot(int words)
         QCoreApplication::processEvents();
     }
     const double bare = t.nsecsElapsed() / 1e6;
-    std::printf("card per snapshot: %.3f ms, QLabel::setText: %.3f ms, ratio %.2f\n", ours / words, bare / words,
-                ours / bare);
+    std::printf("card per snapshot: %.3f ms, QLabel::setText: %.3f ms\n", ours / words, bare / words);
+    if (Bench::ratiosValid())
+        std::printf("  ratio %.2f\n", ours / bare);
 }
 
 void firstSnapshot()
@@ -118,7 +121,7 @@ void firstSnapshot()
     QProcess server;
     server.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(QUELLIX_TEST_DATA "/assistant/fake_model_server.py")});
     if (!server.waitForReadyRead(10000)) {
-        std::puts("model server did not start");
+        Bench::sideFailed("first snapshot", "the model server did not start");
         return;
     }
     const QString base = QStringLiteral("http://127.0.0.1:%1/v1").arg(server.readLine().trimmed().toInt());
@@ -133,7 +136,8 @@ void firstSnapshot()
         QElapsedTimer t;
         t.start();
         session->respond(QStringLiteral("Hallo"), [&](const QString&) { first = true; }, [](const auto&) {});
-        waitFor([&] { return first; }, 5000);
+        if (!waitFor([&] { return first; }, 5000))
+            Bench::sideFailed("first snapshot quellix", "no snapshot within 5 s");
         ours += t.nsecsElapsed() / 1e6;
     }
 
@@ -144,9 +148,13 @@ void firstSnapshot()
         p.start(QStringLiteral("curl"), {QStringLiteral("-sN"), QStringLiteral("-H"), QStringLiteral("Content-Type: application/json"),
                                          QStringLiteral("-d"), QString::fromUtf8(body),
                                          stream ? base + QStringLiteral("/chat/completions") : base + QStringLiteral("/models")});
+        if (!p.waitForStarted(5000))
+            Bench::sideFailed("first snapshot curl", "curl does not start");
         if (stream) {
             while (p.waitForReadyRead(5000) && !p.peek(4096).contains("data:")) {
             }
+            if (!p.peek(4096).contains("data:"))
+                Bench::sideFailed("first snapshot curl", "no data line within 5 s");
         }
         const double ms = t.nsecsElapsed() / 1e6;
         p.kill();
@@ -160,8 +168,10 @@ void firstSnapshot()
         start += curl(false);
     }
     const double curlFirst = qMax(0.1, (theirs - start) / rounds);
-    std::printf("first snapshot: %.1f ms, curl -N first data line (start subtracted): %.1f ms, ratio %.2f\n",
-                ours / rounds, curlFirst, (ours / rounds) / curlFirst);
+    std::printf("first snapshot: %.1f ms, curl -N first data line (start subtracted): %.1f ms\n", ours / rounds,
+                curlFirst);
+    if (Bench::ratiosValid())
+        std::printf("  ratio %.2f\n", (ours / rounds) / curlFirst);
     server.kill();
     server.waitForFinished(2000);
 }
@@ -174,5 +184,5 @@ int main(int argc, char** argv)
     // The words of the answer; 4,000 by default.
     cardPerSnapshot(argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 4000);
     firstSnapshot();
-    return 0;
+    return Bench::exitStatus();
 }

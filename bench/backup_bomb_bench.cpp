@@ -116,7 +116,11 @@ int main(int argc, char** argv)
         const Run opened = child("open", archive, data);
         const Run imported = child("import", archive, data);
         if (imported.status != 0)
-            std::printf("round %d: the import did not refuse every part (status %d)\n", round + 1, imported.status);
+            Bench::sideFailed("round " + std::to_string(round + 1) + " import",
+                              "did not refuse every part (status " + std::to_string(imported.status) + ")");
+        if (opened.status != 0)
+            Bench::sideFailed("round " + std::to_string(round + 1) + " open only",
+                              "status " + std::to_string(opened.status));
         openMs.push_back(opened.ms);
         openMb.push_back(opened.peakMb);
         importMs.push_back(imported.ms);
@@ -124,7 +128,8 @@ int main(int argc, char** argv)
         std::printf("round %d: import %.0f ms, %.0f MB peak; open only %.0f ms, %.0f MB peak\n", round + 1, imported.ms,
                     imported.peakMb, opened.ms, opened.peakMb);
     }
-    std::printf("median: import %.0f ms, %.0f MB peak (%.1f× the open-only process's peak)\n", median(importMs),
-                median(importMb), median(importMb) / std::max(1.0, median(openMb)));
-    return 0;
+    std::printf("median: import %.0f ms, %.0f MB peak\n", median(importMs), median(importMb));
+    if (Bench::ratiosValid())
+        std::printf("  %.1f× the open-only process's peak\n", median(importMb) / std::max(1.0, median(openMb)));
+    return Bench::exitStatus();
 }

@@ -34,6 +34,40 @@ inline double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+/// A bench sets sides side by side: the program's way and a yardstick
+/// (another tool, the way before). A side that failed voids the run: no
+/// ratio is printed over it and the bench exits non-zero, so that a
+/// comparison with a failure never reads as a result.
+inline bool& runVoid()
+{
+    static bool voided = false;
+    return voided;
+}
+
+/// Says on standard output which side failed and why, and voids the run.
+inline void sideFailed(const std::string& side, const std::string& why)
+{
+    std::printf("  FAILED: %s: %s (the run is void: no ratio, exit status 3)\n", side.c_str(), why.c_str());
+    std::fflush(stdout);
+    runVoid() = true;
+}
+
+/// Whether ratios may be printed: no side has failed so far. Otherwise says
+/// once in place of the ratios that there are none.
+inline bool ratiosValid()
+{
+    if (!runVoid())
+        return true;
+    std::printf("  no ratio: a side failed\n");
+    return false;
+}
+
+/// What the bench's main returns: its own status, or 3 once a side failed.
+inline int exitStatus(int status = 0)
+{
+    return status == 0 && runVoid() ? 3 : status;
+}
+
 /// Starts the program (looked up in PATH unless a path) with standard
 /// output and errors thrown away and standard input from `input` (else
 /// empty); `env` replaces the environment when given. -1 when it cannot.

@@ -28,6 +28,8 @@
 #include "platform/fake/camera_source_fake.h"
 #include "platform/v4l2/camera_source_v4l2.h"
 
+#include "bench_process.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -215,18 +217,17 @@ QByteArray sink()
 
 void report(const char* what, const Measured& mine, const QByteArray& pipeline, const Measured& theirs)
 {
-    if (theirs.wall <= 0) {
-        std::printf("camera, %s: gst-launch-1.0 could not run %s (gstreamer1.0-x, gstreamer1.0-plugins-base?), no "
-                    "comparison\n",
-                    what, pipeline.constData());
-        return;
-    }
+    if (theirs.wall <= 0)
+        Bench::sideFailed(std::string("camera, ") + what + ", gst-launch-1.0",
+                          "could not run " + pipeline.toStdString() + " (gstreamer1.0-x, gstreamer1.0-plugins-base?)");
+    if (mine.drawn <= 0)
+        Bench::sideFailed(std::string("camera, ") + what + ", ours", "drew no picture");
     std::printf("camera, %s, ours: %d pictures drawn in %.1f s, CPU %.2f s = %.1f%% of one core\n", what, mine.drawn,
                 mine.wall, mine.cpu, 100 * mine.share());
     std::printf("camera, %s, gst-launch-1.0 (%s): CPU %.2f s in %.1f s = %.1f%% of one core\n", what,
                 pipeline.constData(), theirs.cpu, theirs.wall, 100 * theirs.share());
-    std::printf("camera, %s: CPU ours / gst-launch = %.2f\n", what,
-                mine.share() / theirs.share());
+    if (Bench::ratiosValid())
+        std::printf("camera, %s: CPU ours / gst-launch = %.2f\n", what, mine.share() / theirs.share());
 }
 
 } // namespace
@@ -274,7 +275,7 @@ int main(int argc, char** argv)
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
     if (ffmpeg.isEmpty()) {
         std::printf("camera: ffmpeg not installed, no measurement of other cameras\n");
-        return 0;
+        return Bench::exitStatus();
     }
     const QString tool = wrapper(dir.path(), ffmpeg);
     const QString device = dir.filePath(QStringLiteral("video0"));
@@ -290,5 +291,5 @@ int main(int argc, char** argv)
             "videoflip method=horizontal-flip ! videoconvert ! video/x-raw,format=BGRx ! " + sink();
         report("other camera through ffmpeg", throughTool, pipeline, gst(gstTool, pipeline, seconds));
     }
-    return 0;
+    return Bench::exitStatus();
 }

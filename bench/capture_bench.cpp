@@ -31,7 +31,9 @@ double convert(const QStringList& args)
     t.start();
     QProcess p;
     p.start(QStringLiteral("convert"), args);
-    p.waitForFinished(120000);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        Bench::sideFailed("convert " + args.join(QLatin1Char(' ')).left(60).toStdString(),
+                          "exit code " + std::to_string(p.exitCode()));
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -90,12 +92,14 @@ int main(int argc, char** argv)
             images.append(QImage(s));
         QFile out(dir.filePath(QStringLiteral("ours.png")));
         if (!out.open(QIODevice::WriteOnly) || out.write(PngWriter::encode(ScrollingCapture::stitch(images))) <= 0)
-            std::fprintf(stderr, "stitched capture not written\n");
+            Bench::sideFailed("stitch ours", "the stitched capture was not written");
         return t.nsecsElapsed() / 1e6;
     });
     const double theirs =
         medianOf([&] { return convert(strips + QStringList{QStringLiteral("-append"), dir.filePath(QStringLiteral("theirs.png"))}); }) - start;
-    std::printf("stitch 8 × 1920×1080: ours %.0f ms, convert -append %.0f ms, ratio %.2f (goal 0.5 or less)\n", ours, theirs, ours / theirs);
+    std::printf("stitch 8 × 1920×1080: ours %.0f ms, convert -append %.0f ms\n", ours, theirs);
+    if (Bench::ratiosValid())
+        std::printf("  ratio %.2f (goal 0.5 or less)\n", ours / theirs);
 
     QImage photo(6000, 4000, QImage::Format_RGB32);
     {
@@ -123,12 +127,16 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         auto rendered = ImageEditEngine::render(input, plan);
-        if (auto* image = std::get_if<QImage>(&rendered))
-            ImageEditEngine::save(*image, dir.filePath(QStringLiteral("ours-edit.png")));
+        auto* image = std::get_if<QImage>(&rendered);
+        if (!image)
+            Bench::sideFailed("render ours", "the picture was not rendered");
+        else if (ImageEditEngine::save(*image, dir.filePath(QStringLiteral("ours-edit.png"))))
+            Bench::sideFailed("render ours", "the picture was not saved");
         return t.nsecsElapsed() / 1e6;
     });
     const double theirsEdit = medianOf([&] { return convert(draw); }) - start;
-    std::printf("render 24 MP, 10 boxes, watermark, border: ours %.0f ms, convert %.0f ms, ratio %.2f (goal 0.5 or less)\n", oursEdit,
-                theirsEdit, oursEdit / theirsEdit);
-    return 0;
+    std::printf("render 24 MP, 10 boxes, watermark, border: ours %.0f ms, convert %.0f ms\n", oursEdit, theirsEdit);
+    if (Bench::ratiosValid())
+        std::printf("  ratio %.2f (goal 0.5 or less)\n", oursEdit / theirsEdit);
+    return Bench::exitStatus();
 }

@@ -372,7 +372,7 @@ private:
             // Each block is written when it has streamed, a few seconds
             // after the one before: some messages begin before midnight and
             // end after it (the manifest books them on the day of the first
-            // line with the final figures).
+            // line with the final figures, as the tools do).
             size_t finalFrom = blocks.size() - 1;
             if (chance(0.4))
                 finalFrom -= size_t(uniform(0, std::int64_t(finalFrom)));
@@ -390,7 +390,10 @@ private:
                 Counts so = counts;
                 if (b < finalFrom)
                     so.output = partial[b];
-                else if (finalWhen.empty())
+                // The tools book a message on the first line with its final
+                // figures, which may be a partial one that drew the final
+                // output count already.
+                if (so == counts && finalWhen.empty())
                     finalWhen = blockWhen;
                 const std::string id = uuid();
                 out.push_back(head(sidechain) + R"("message":{"id":")" + message + R"(","type":"message","role":"assistant","model":")"

@@ -563,6 +563,9 @@ int main(int argc, char** argv)
                 QProcess::execute(copyq, {QStringLiteral("exit")});
             stop(history);
             print(name, r, copies);
+            if (r.fetched < copies)
+                Bench::sideFailed(std::string(name) + " round " + std::to_string(round + 1),
+                                  "fetched " + std::to_string(r.fetched) + " of " + std::to_string(copies) + " copies");
             (ours ? qLatency : cLatency).push_back(r.latency);
             (ours ? qMemory : cMemory).push_back(r.memory);
             (ours ? qPeak : cPeak).push_back(r.peak);
@@ -576,17 +579,19 @@ int main(int argc, char** argv)
     std::printf("  Quellix: median %.1f ms, Pss at rest %.0f KiB, peak %.0f KiB, files %.0f KiB\n", median(qLatency),
                 median(qMemory), median(qPeak), median(qFiles));
     if (cMemory.empty())
-        return 0;
+        return Bench::exitStatus();
     std::printf("  CopyQ:   median %.1f ms, Pss at rest %.0f KiB, peak %.0f KiB, files %.0f KiB\n", median(cLatency),
                 median(cMemory), median(cPeak), median(cFiles));
     const bool alike = median(qKept) == median(cKept);
     std::printf("compared: %d copies each; pictures kept whole (median): Quellix %.0f, CopyQ %.0f%s\n", copies,
                 median(qKept), median(cKept),
                 alike ? "" : " -- NOT LIKE FOR LIKE: the sides keep different pictures, the memory ratios compare unlike work");
+    if (!Bench::ratiosValid())
+        return Bench::exitStatus();
     std::printf("ratios Quellix : CopyQ  latency %.2f  memory at rest %.2f  peak %.2f  (goal: memory at rest <= 1)%s\n",
                 median(qLatency) / median(cLatency), median(qMemory) / median(cMemory), median(qPeak) / median(cPeak),
                 alike ? "" : " [sides keep different items]");
     std::printf("  with the files each side wrote added: at rest %.2f\n",
                 (median(qMemory) + median(qFiles)) / (median(cMemory) + median(cFiles)));
-    return 0;
+    return Bench::exitStatus();
 }

@@ -119,9 +119,9 @@ int main(int argc, char** argv)
         const auto ourColourSeen = parse(a.output);
         const auto theirColour = parse(b.output);
         if (a.status != 0 || b.status != 0 || !ourColourSeen || !theirColour || !close(*ourColourSeen, *theirColour)) {
-            std::printf("round %d: the colours differ or a side failed: ours «%s», convert «%s»\n", round + 1,
-                        a.output.c_str(), b.output.c_str());
-            return 1;
+            Bench::sideFailed("round " + std::to_string(round + 1),
+                              "the colours differ or a side failed: ours «" + a.output + "», convert «" + b.output + "»");
+            return Bench::exitStatus();
         }
         QElapsedTimer t;
         t.start();

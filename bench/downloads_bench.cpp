@@ -407,10 +407,10 @@ int main(int argc, char** argv)
         const auto start = curlRun(tinyUrl, dir.filePath("klein.mp4"));
         const std::optional<double> sync = curl ? lastSync : std::nullopt;
         if (!curl || !own || !process || !bare || !disk || !start || !sync) {
-            std::puts("downloads_bench: a transfer failed or came out different");
+            Bench::sideFailed("round " + std::to_string(round + 1), "a transfer failed or came out different");
             server.terminate();
             server.waitForFinished(3000);
-            return 1;
+            return Bench::exitStatus();
         }
         const double durable = curl->whole + *sync;
         std::printf("  round %d, to the last byte: curl %.2f s, Quellix %.2f s (%.2fx), as a process %.2f s (%.2fx); "
@@ -461,6 +461,10 @@ int main(int argc, char** argv)
     };
     std::printf("%lld MiB over loopback, %d rounds; every file %s\n", static_cast<long long>(megabytes), rounds,
                 same ? "hashes like the served one" : "DIFFERS from the served one");
+    if (!same)
+        Bench::sideFailed("the transfers", "a file differs from the served one");
+    if (!Bench::ratiosValid())
+        return Bench::exitStatus();
     std::printf("the transfer, from the start to the last byte in the file (one watch on the save folder for every "
                 "side):\n");
     series("curl", curlToLast);
@@ -491,5 +495,5 @@ int main(int argc, char** argv)
                 "Quellix %.2f GB/s to the last byte\n",
                 list(bareSeconds).c_str(), bareMedian, median(ownToLast) / bareMedian,
                 double(megabytes) * 1048576 / median(ownToLast) / 1e9);
-    return 0;
+    return Bench::exitStatus();
 }

@@ -84,6 +84,8 @@ int main(int argc, char** argv)
         if (search.working())
             loop.exec();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (search.working())
+            Bench::sideFailed("command search", "not done within 10 s");
         QObject::disconnect(connection);
         paths.clear();
         for (const CommandSearch::FileResult& f : search.files())
@@ -100,7 +102,8 @@ int main(int argc, char** argv)
         clock.start();
         QProcess shell;
         shell.start(QStringLiteral("sh"), {QStringLiteral("-c"), command, QStringLiteral("sh"), database, text});
-        shell.waitForFinished(10000);
+        if (!shell.waitForFinished(10000) || shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+            Bench::sideFailed("plocate | stat | sort | head", "exit code " + std::to_string(shell.exitCode()));
         const QByteArray out = shell.readAllStandardOutput();
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         paths = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
@@ -130,7 +133,10 @@ int main(int argc, char** argv)
     std::printf("plocate | stat | sort | head: %lld paths, %.2f ms, start (no match) %.2f ms\n",
                 static_cast<long long>(theirPaths.size()), median(theirsMs), median(theirsStart));
     std::printf("same 20 paths in the same order: %s\n", same ? "yes" : "NO");
-    std::printf("ratio command search / pipeline, less start: %.2f (whole runs %.2f)\n", ourWork / theirWork,
-                median(oursMs) / median(theirsMs));
-    return same ? 0 : 1;
+    if (!same)
+        Bench::sideFailed("the sides", "they found different paths");
+    if (Bench::ratiosValid())
+        std::printf("ratio command search / pipeline, less start: %.2f (whole runs %.2f)\n", ourWork / theirWork,
+                    median(oursMs) / median(theirsMs));
+    return Bench::exitStatus();
 }

@@ -49,25 +49,34 @@ const QByteArray event =
     R"("transcript_path":"/home/anna/.claude/projects/-home-anna-src-app/3f1c2a9e-5b7d-4e21-9a0c-7d2e8b41f6a3.jsonl"})";
 
 /// Microseconds from spawning the program, with `input` waiting on its
-/// standard input, until it has exited. -1 when it could not be run.
+/// standard input, until it has exited. -1 when it could not be run; a run
+/// that fails voids the bench's run.
 double timeRun(const std::vector<std::string>& argv, const QByteArray& input)
 {
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        Bench::sideFailed(argv[0], "no pipe");
         return -1;
+    }
     // Fits the pipe's buffer, so the whole input is there before the start.
-    if (::write(pipeFds[1], input.constData(), size_t(input.size())) != input.size())
+    if (::write(pipeFds[1], input.constData(), size_t(input.size())) != input.size()) {
+        Bench::sideFailed(argv[0], "its input was not written");
         return -1;
+    }
     ::close(pipeFds[1]);
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = Bench::spawn(argv, nullptr, pipeFds[0]);
     ::close(pipeFds[0]);
-    if (pid < 0)
+    if (pid < 0) {
+        Bench::sideFailed(argv[0], "cannot start");
         return -1;
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        Bench::sideFailed(argv[0], "status " + std::to_string(status));
     const auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double, std::micro>(end - start).count();
 }
@@ -161,12 +170,16 @@ int main(int argc, char** argv)
         std::printf("  socat            median %8.0f us\n", median(socatTimes));
     else
         std::printf("  socat            not installed (apt-get install socat)\n");
-    std::printf("  ratio hook / true    %.2f (goal: at most 1.5)\n", h / t);
-    if (!socat.isEmpty())
-        std::printf("  ratio hook / socat   %.2f (goal: below 1)\n", h / median(socatTimes));
-    std::printf("  ratio hook / C client %.2f\n", h / c);
     std::printf("  requests received by the server: %d of %d, %d not the event sent\n", received,
                 rounds * (socat.isEmpty() ? 2 : 3), different);
+    if (received != rounds * (socat.isEmpty() ? 2 : 3) || different != 0)
+        Bench::sideFailed("the clients", "a request was lost or not the event sent");
+    if (Bench::ratiosValid()) {
+        std::printf("  ratio hook / true    %.2f (goal: at most 1.5)\n", h / t);
+        if (!socat.isEmpty())
+            std::printf("  ratio hook / socat   %.2f (goal: below 1)\n", h / median(socatTimes));
+        std::printf("  ratio hook / C client %.2f\n", h / c);
+    }
     server.stop();
-    return 0;
+    return Bench::exitStatus();
 }

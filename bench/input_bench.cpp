@@ -25,6 +25,8 @@
 #include "platform/key_watch.h"
 #include "platform/synthetic_keys.h"
 
+#include "bench_process.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -282,9 +284,15 @@ int soundBench(int runs)
 
     const double a = percentile(ours, 0.5);
     const double b = percentile(theirs, 0.5);
-    std::printf("Taste bis Ton (Median aus %zu/%zu): Quellix %.1f ms, xinput + paplay %.1f ms, %.1f× (Ziel ≥ 5×: %s)\n",
-                ours.size(), theirs.size(), a, b, a > 0 ? b / a : 0.0, a > 0 && b / a >= 5 ? "erreicht" : "verfehlt");
-    return 0;
+    if (int(ours.size()) < runs)
+        Bench::sideFailed("Quellix", std::to_string(runs - int(ours.size())) + " keys without a sound");
+    if (int(theirs.size()) < runs)
+        Bench::sideFailed("xinput + paplay", std::to_string(runs - int(theirs.size())) + " keys without a sound");
+    std::printf("Taste bis Ton (Median aus %zu/%zu): Quellix %.1f ms, xinput + paplay %.1f ms\n", ours.size(),
+                theirs.size(), a, b);
+    if (Bench::ratiosValid())
+        std::printf("  %.1f× (Ziel ≥ 5×: %s)\n", a > 0 ? b / a : 0.0, a > 0 && b / a >= 5 ? "erreicht" : "verfehlt");
+    return Bench::exitStatus();
 }
 
 } // namespace

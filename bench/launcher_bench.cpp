@@ -195,9 +195,10 @@ int main(int argc, char** argv)
         const pid_t key = spawn({"xdotool", "key", "alt+super+4"});
         const double shown = screen.mapped(t0, "App-Raster");
         ::waitpid(key, nullptr, 0);
-        if (shown < 0)
+        if (shown < 0) {
             ++lost;
-        else if (counted)
+            Bench::sideFailed("Quellix", "the launcher was not mapped");
+        } else if (counted)
             ours.push_back(std::max(0.0, shown - xdotool));
         else
             firsts.push_back(std::max(0.0, shown - xdotool));
@@ -218,6 +219,8 @@ int main(int argc, char** argv)
         end(pid);
         if (shown >= 0)
             rofi.push_back(shown);
+        else
+            Bench::sideFailed("rofi", "its window was not mapped");
         QThread::msleep(300);
     };
     pid_t quellix = -1;
@@ -259,9 +262,11 @@ int main(int argc, char** argv)
                     "%.1f ms beside the later ones (%zu runs)\n",
                     median(firstRofi), firstRofi.size(), median(rofi), rofi.size());
     }
+    if (!Bench::ratiosValid())
+        return Bench::exitStatus();
     if (!firsts.empty() && !firstRofi.empty())
         std::printf("ratio Quellix / rofi, first opening after start: %.2f\n", median(firsts) / median(firstRofi));
     if (!ours.empty() && !rofi.empty())
         std::printf("ratio Quellix / rofi, later openings: %.2f\n", median(ours) / median(rofi));
-    return 0;
+    return Bench::exitStatus();
 }

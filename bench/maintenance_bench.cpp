@@ -37,7 +37,8 @@ std::pair<QByteArray, double> timed(const QString& program, const QStringList& a
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        Bench::sideFailed(program.toStdString(), "exit code " + std::to_string(p.exitCode()));
     return {p.readAllStandardOutput(), Bench::msSince(start)};
 }
 
@@ -75,7 +76,10 @@ void measuring()
     std::printf("measuring 60,000 files: ours %.1f ms, du -s -l %.1f ms (its start, %.1f ms, subtracted); bytes %s (%lld, %lld)\n",
                 Bench::median(ours), theirs, Bench::median(duStart), ourBytes == duBytes ? "equal" : "DIFFER",
                 static_cast<long long>(ourBytes), static_cast<long long>(duBytes));
-    std::printf("  ratio ours / du: %.2f (goal <= 1.3)\n", Bench::median(ours) / theirs);
+    if (ourBytes != duBytes)
+        Bench::sideFailed("measuring", "the sides count different bytes");
+    if (Bench::ratiosValid())
+        std::printf("  ratio ours / du: %.2f (goal <= 1.3)\n", Bench::median(ours) / theirs);
 }
 
 void brewJson()
@@ -113,7 +117,10 @@ void brewJson()
     const double theirs = Bench::median(jq) - Bench::median(jqStart);
     std::printf("brew info JSON, %.1f MB, %lld packages: ours %.1f ms, jq empty %.1f ms (its start, %.1f ms, subtracted)\n",
                 double(json.size()) / 1e6, static_cast<long long>(packages), Bench::median(ours), theirs, Bench::median(jqStart));
-    std::printf("  ratio ours / jq: %.2f (goal <= 1)\n", Bench::median(ours) / theirs);
+    if (packages != 3500)
+        Bench::sideFailed("brew info JSON ours", "read " + std::to_string(packages) + " of 3500 packages");
+    if (Bench::ratiosValid())
+        std::printf("  ratio ours / jq: %.2f (goal <= 1)\n", Bench::median(ours) / theirs);
 }
 
 } // namespace
@@ -123,5 +130,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     measuring();
     brewJson();
-    return 0;
+    return Bench::exitStatus();
 }

@@ -84,11 +84,17 @@ double soxMs(const QString& wav)
 {
     const auto start = Bench::Clock::now();
     const pid_t pid = Bench::spawn({"sox", wav.toStdString(), "-t", "s16", "-r", "16000", "-c", "1", "/dev/null"});
-    if (pid < 0)
+    if (pid < 0) {
+        Bench::sideFailed("sox", "cannot start");
         return -1;
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Bench::msSince(start) : -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Bench::sideFailed("sox", "status " + std::to_string(status));
+        return -1;
+    }
+    return Bench::msSince(start);
 }
 
 qint64 residentKb()
@@ -238,7 +244,12 @@ int main(int argc, char** argv)
     std::printf("  ours, in pieces of %lld frames: %8.0f ms (%.0f x real time)\n", static_cast<long long>(pieceFrames), oursMs,
                 3600000.0 / oursMs);
     std::printf("  sox -r 16000 -c 1:            %8.0f ms (its start, %.1f ms, subtracted)\n", soxWork, soxStart);
-    std::printf("  ratio sox / ours: %.2f (goal >= 1; real time goal >= 100 x)\n", soxWork / oursMs);
+    // Within a thousandth of the sixteen thousand a second expected (the
+    // filter holds back a few at the end).
+    if (std::abs(outFrames - qint64(16000) * seconds) > qint64(16) * seconds)
+        Bench::sideFailed("ours", "converted " + std::to_string(outFrames) + " frames");
+    if (Bench::ratiosValid())
+        std::printf("  ratio sox / ours: %.2f (goal >= 1; real time goal >= 100 x)\n", soxWork / oursMs);
     memoryOfALongMeeting();
-    return 0;
+    return Bench::exitStatus();
 }

@@ -25,15 +25,37 @@
 // does, untouched and the program's way; the goal is no more page faults
 // per picture than glibc's defaults give.
 //
-//     memory_return_bench [seconds to wait after, default 60] [job: gif, ocr, convert, record, pictures]
+// A copied picture and a screenshot's card are short jobs that must leave
+// nothing either: the jobs "clipboard" and "shelf" copy ten different
+// pictures into the program's clipboard history (on a stand-in clipboard),
+// or show ten different screenshots on the shelf's card, one after the
+// other, each at 1920x1080, 3840x2160 and 7680x4320, in three ways:
+//   untouched        glibc's own limits (which grow with the largest block
+//                    freed)
+//   previous         the limits the program set before it let pictures below
+//                    32 MB come from the heaps (4 MB mapped, 8 MB kept)
+//   program          the program's limits and its own giving back at the end
+//                    of a picture job (MemoryReturn::PictureJob)
+// The goal: the program's way within 5 MB of before, the wait after the
+// last picture (give 10 s for the picture jobs alone).
+//
+//     memory_return_bench [seconds to wait after, default 60] [job: gif, ocr, convert, record, pictures, clipboard, shelf]
 
 #include "bench_process.h"
 
+#include "core/defaults.h"
 #include "core/memory_return.h"
+#include "core/prefs.h"
+#include "features/capture/screenshot_shelf.h"
+#include "features/clipboard/clipboard_history.h"
 #include "features/capture/service/movie_writer.h"
 #include "features/utilities/text_recognition.h"
 #include "features/zeru/service/zeru_engine.h"
 #include "features/zeru/test_media.h"
+#include "kit/clipboard_formats.h"
+#include "platform/clipboard_watch.h"
+#include "platform/fake/clipboard_watch_fake.h"
+#include "platform/fake/sleep_watch_fake.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -47,12 +69,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <thread>
@@ -239,7 +264,7 @@ bool comparePictures(const char* self)
         const Bench::Measured m = Bench::measure({self, "--pictures", way});
         std::array<double, 4> v{};
         if (m.status != 0 || std::sscanf(m.output.c_str(), "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]) != 4) {
-            std::printf("  %-9s %-15s failed (status %d)\n", "pictures", way.c_str(), m.status);
+            Bench::sideFailed("pictures " + way, "status " + std::to_string(m.status));
             return false;
         }
         got[way] = v;
@@ -375,6 +400,206 @@ int child(const std::string& job, const std::string& way, int waitSeconds)
     return 0;
 }
 
+/// The picture sizes the picture jobs run at, by name.
+const std::vector<std::pair<std::string, QSize>> pictureSizes{
+    {"1080p", {1920, 1080}}, {"4K", {3840, 2160}}, {"8K", {7680, 4320}}};
+constexpr int pictureCount = 10;
+
+QString pictureFile(const QString& dir, const std::string& size, int i)
+{
+    return QStringLiteral("%1/%2-%3.png").arg(dir, QString::fromStdString(size)).arg(i);
+}
+
+/// Ten different pictures of each size, as PNG files in `dir`: a pattern
+/// that differs by picture; and a small one of each to warm up with (the
+/// feature used once, its heap not yet met by a large picture).
+bool makePictures(const QString& dir)
+{
+    for (const auto& [name, full] : pictureSizes) {
+        for (int i = 0; i <= pictureCount; ++i) {
+            const QSize size = i == pictureCount ? QSize(320, 200) : full;
+            QImage image(size, QImage::Format_RGB32);
+            for (int y = 0; y < size.height(); ++y) {
+                auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < size.width(); ++x)
+                    row[x] = qRgb((x + i * 37) & 255, (y + i * 11) & 255, ((x ^ y) + i) & 255);
+            }
+            // Little compression: the files are made quickly, their pixels
+            // decode the same.
+            if (!image.save(pictureFile(dir, name, i), "PNG", 90))
+                return false;
+        }
+    }
+    return true;
+}
+
+/// Waits, with the event loop running, until `done` holds; false after
+/// `seconds`.
+bool waitUntil(const std::function<bool()>& done, int seconds)
+{
+    const auto started = Bench::Clock::now();
+    while (!done()) {
+        if (Bench::msSince(started) > seconds * 1000.0)
+            return false;
+        waitFor(5);
+    }
+    return true;
+}
+
+/// The shelf's card on its own: no island, no clipboard, no desktop.
+class BareShelf final : public ScreenshotShelf::Environment {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    QList<std::pair<QString, ShelfWatch::Folder>> folders() const override { return {}; }
+    void openIsland() override {}
+    void releaseStickyIfIdle() override {}
+    bool islandOpen() const override { return false; }
+    bool pointerOnIsland() const override { return false; }
+    void toast(const Toast&, double) override {}
+    void copyImage(const QImage&, std::function<void(bool)> done) override { done(false); }
+    void reveal(const QString&, std::function<void(bool)> done) override { done(false); }
+    void markUp(const QString&) override {}
+    bool trash(const QString&) override { return false; }
+    int hideMilliseconds() const override { return 10000; }
+};
+
+/// Ten pictures of one size copied into the clipboard history or shown on
+/// the shelf's card, in this process; prints "<rss before> <pss before> <peak>
+/// <rss after> <pss after> <rss later> <pss later> <ms>".
+int pictureChild(const std::string& job, const std::string& size, const std::string& way, int waitSeconds,
+                 const QString& dir)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+        ::setenv(name, QFile::encodeName(home.path()).constData(), 1);
+    int argc = 1;
+    char name[] = "memory_return_bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    if (way == "previous") {
+        ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+        ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    } else if (way == "program") {
+        MemoryReturn::setUp();
+    } else if (way != "untouched") {
+        return 2;
+    }
+    const auto bytesOf = [&](int i) {
+        QFile file(pictureFile(dir, size, i));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    std::function<bool(int)> show;
+    std::unique_ptr<Defaults> store;
+    std::unique_ptr<Prefs> prefs;
+    std::unique_ptr<ClipboardHistory> history;
+    FakeClipboardWatch* watch = nullptr;
+    BareShelf environment;
+    std::unique_ptr<ScreenshotShelf> shelf;
+    if (job == "clipboard") {
+        store = std::make_unique<Defaults>(QStringLiteral("memory-return-bench"));
+        prefs = Prefs::makeForTesting(*store);
+        auto w = std::make_unique<FakeClipboardWatch>();
+        watch = w.get();
+        history = std::make_unique<ClipboardHistory>(*prefs, std::move(w), std::make_unique<FakeSleepWatch>(),
+                                                     home.filePath(QStringLiteral("pinned-clips.json")),
+                                                     [] { return QDateTime::currentDateTimeUtc(); });
+        history->start();
+        // A copy as the session's clipboard hands it over (its bytes read
+        // on the main thread), waited for until its file is on disk.
+        show = [&](int i) {
+            ClipboardOffer offer;
+            offer.kind = ClipboardOffer::Kind::image;
+            offer.formats = {QString::fromLatin1(ClipboardFormats::png)};
+            offer.image = bytesOf(i);
+            offer.imageFormat = QString::fromLatin1(ClipboardFormats::png);
+            if (offer.image.isEmpty())
+                return false;
+            watch->offer(offer);
+            // The session's clipboard lets go of the bytes once handed over.
+            offer = {};
+            return waitUntil(
+                [&] {
+                    const auto& images = history->images();
+                    return !images.isEmpty()
+                           && std::all_of(images.begin(), images.end(), [](const ClipImage& c) { return c.written(); });
+                },
+                120);
+        };
+    } else if (job == "shelf") {
+        shelf = std::make_unique<ScreenshotShelf>(environment);
+        // The card shows the screenshot and goes again, as after its time.
+        show = [&](int i) {
+            shelf->show(pictureFile(dir, size, i), false);
+            const bool shown = !shelf->thumbnail().isNull();
+            waitFor(50);
+            shelf->dismiss();
+            return shown;
+        };
+    } else {
+        return 2;
+    }
+    // The feature used once (its plugins loaded, its worker started) before
+    // "before".
+    if (!show(pictureCount))
+        return 3;
+    waitFor(2000);
+    resetPeak();
+    const Memory before = now();
+    const auto started = Bench::Clock::now();
+    for (int i = 0; i < pictureCount; ++i) {
+        if (!show(i))
+            return 3;
+    }
+    const double jobMs = Bench::msSince(started);
+    const double peak = peakMB();
+    const Memory after = now();
+    waitFor(waitSeconds * 1000);
+    const Memory later = now();
+    std::printf("%.1f %.1f %.1f %.1f %.1f %.1f %.1f %.0f\n", before.rssMB, before.pssMB, peak, after.rssMB, after.pssMB,
+                later.rssMB, later.pssMB, jobMs);
+    return 0;
+}
+
+/// The picture job at every size in its three ways (in parallel, so that
+/// each meets the same machine); whether the program's way is within 5 MB of
+/// before at every size.
+bool comparePictureJob(const char* self, const std::string& job, int waitSeconds, const QString& dir)
+{
+    bool met = true;
+    for (const auto& entry : pictureSizes) {
+        const std::string size = entry.first;
+        const std::vector<std::string> ways{"untouched", "previous", "program"};
+        std::map<std::string, std::future<Bench::Measured>> runs;
+        for (const std::string& way : ways) {
+            runs[way] = std::async(std::launch::async, [&, way] {
+                return Bench::measure(
+                    {self, "--picture-child", job, size, way, std::to_string(waitSeconds), dir.toStdString()});
+            });
+        }
+        for (const std::string& way : ways) {
+            const Bench::Measured m = runs[way].get();
+            double v[8] = {};
+            const std::string label = job + " " + size;
+            if (m.status != 0
+                || std::sscanf(m.output.c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                               &v[6], &v[7])
+                       != 8) {
+                Bench::sideFailed(label + " " + way, "status " + std::to_string(m.status) + " " + m.output);
+                met = false;
+                continue;
+            }
+            const double back = v[5] - v[0];
+            std::printf("  %-15s %-11s %7.1f/%7.1f %8.1f %7.1f/%7.1f %7.1f/%7.1f %+8.1f RSS  %d pictures in %.0f ms\n",
+                        label.c_str(), way.c_str(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], back, pictureCount, v[7]);
+            if (way == "program")
+                met = met && back <= 5;
+        }
+    }
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -383,8 +608,10 @@ int main(int argc, char** argv)
         return child(argv[2], argv[3], std::atoi(argv[4]));
     if (argc >= 3 && std::strcmp(argv[1], "--pictures") == 0)
         return pictures(argv[2]);
+    if (argc >= 7 && std::strcmp(argv[1], "--picture-child") == 0)
+        return pictureChild(argv[2], argv[3], argv[4], std::atoi(argv[5]), QString::fromLocal8Bit(argv[6]));
     const int waitSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
-    std::vector<std::string> jobs{"pictures", "gif", "ocr", "convert", "record"};
+    std::vector<std::string> jobs{"pictures", "clipboard", "shelf", "gif", "ocr", "convert", "record"};
     if (argc > 2)
         jobs = {argv[2]};
     const std::vector<std::string> ways{"untouched", "program", "arenas", "program+arenas"};
@@ -403,6 +630,16 @@ int main(int argc, char** argv)
             std::printf("  goal: the program's way faults no more per picture than glibc's defaults: %s\n",
                         cheap ? "met" : "NOT MET");
             met = met && cheap;
+            continue;
+        }
+        if (job == "clipboard" || job == "shelf") {
+            static QTemporaryDir pictureDir;
+            static const bool made = makePictures(pictureDir.path());
+            const bool light = made && comparePictureJob(argv[0], job, waitSeconds, pictureDir.path());
+            std::printf("  goal: %d pictures (%s) leave the program's way within 5 MB of before, %d s after the last: %s\n",
+                        pictureCount, job == "clipboard" ? "copied" : "on the screenshot card", waitSeconds,
+                        light ? "met" : "NOT MET");
+            met = met && light;
             continue;
         }
         std::map<std::string, std::future<Bench::Measured>> runs;
@@ -429,10 +666,10 @@ int main(int argc, char** argv)
                 || std::sscanf(m.output.c_str(), "%lf %lf %lf %lf %lf %lf %lf %d %lf %lf %lf %lf %lf %d %lf", &v[0], &v[1],
                                &peak, &v[2], &v[3], &v[4], &v[5], &trims, &v[6], &v[7], &v[8], &v[9], &v[10], &arenaCount, &jobMs)
                     != 15) {
-                std::printf("  %-9s %-15s failed (status %d) %s\n", job.c_str(), way.c_str(), m.status, m.output.c_str());
-                // The other ways are there to compare with.
-                if (way == "program")
-                    met = false;
+                // The other ways are there to compare with: without one,
+                // the program's figure stands alone.
+                Bench::sideFailed(job + " " + way, "status " + std::to_string(m.status) + " " + m.output);
+                met = false;
                 continue;
             }
             const double back = v[4] - v[0];
@@ -447,5 +684,5 @@ int main(int argc, char** argv)
     }
     std::printf("  goal: the program's way within 30 MB of before, %d s after every job: %s\n", waitSeconds,
                 met ? "met" : "NOT MET");
-    return met ? 0 : 1;
+    return Bench::exitStatus(met ? 0 : 1);
 }

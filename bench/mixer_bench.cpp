@@ -219,8 +219,10 @@ int main(int argc, char** argv)
         }
         if (mine.status != 0 || inputs.status != 0 || sinks.status != 0
             || std::sscanf(mine.output.c_str(), "%lld %lld", &ourStreams, &ourSinks) != 2) {
-            std::puts("fresh lists: a side failed");
-            return 1;
+            Bench::sideFailed("fresh lists round " + std::to_string(i + 1),
+                              "status ours " + std::to_string(mine.status) + ", pactl " + std::to_string(inputs.status)
+                                  + " " + std::to_string(sinks.status));
+            return Bench::exitStatus();
         }
         theirStreams = QByteArray::fromStdString(inputs.output).count("Sink Input #");
         theirSinks = QByteArray::fromStdString(sinks.output).count("Sink #");
@@ -237,10 +239,14 @@ int main(int argc, char** argv)
         resident.push_back(t.nsecsElapsed() / 1e6);
         std::printf("  round %d: ours %.1f ms, pactl pair %.1f ms\n", i + 1, mine.ms, inputs.ms + sinks.ms);
     }
-    std::printf("fresh lists, each side a new process: ours %.1f ms vs pactl list sink-inputs + sinks %.1f ms, ratio %.3f; "
+    if (!same)
+        Bench::sideFailed("fresh lists", "the lists differ");
+    std::printf("fresh lists, each side a new process: ours %.1f ms vs pactl list sink-inputs + sinks %.1f ms; "
                 "streams %lld/%lld, sinks %lld/%lld%s; the resident program's refresh %.2f ms\n",
-                median(ours), median(theirs), median(ours) / median(theirs), ourStreams, theirStreams, ourSinks, theirSinks,
+                median(ours), median(theirs), ourStreams, theirStreams, ourSinks, theirSinks,
                 same ? "" : " (LISTS DIFFER)", median(resident));
+    if (Bench::ratiosValid())
+        std::printf("  ratio %.3f\n", median(ours) / median(theirs));
 
     // 2. A gain change seen by the server.
     (void)waitFor([&] { return !server.streams().isEmpty(); }, 2000);
@@ -263,7 +269,8 @@ int main(int argc, char** argv)
                     t.start();
                     bool done = false;
                     server.setStreamGain(stream, float(percent) / 100, [&](bool) { done = true; });
-                    (void)waitFor([&] { return done; }, 2000);
+                    if (!waitFor([&] { return done; }, 2000))
+                        Bench::sideFailed("gain change ours", "no answer within 2 s");
                     ours.push_back(t.nsecsElapsed() / 1e6);
                     agree = agree && pactl.streamVolume(stream).first == pa_sw_volume_from_linear(double(float(percent) / 100));
                 };
@@ -284,10 +291,13 @@ int main(int argc, char** argv)
                     mine();
                 }
             }
+            if (!agree)
+                Bench::sideFailed("gain change", "the volumes differ from those set");
             std::printf("gain change, call to the server's answer, both in this process: ours %.3f ms vs "
-                        "pa_context_set_sink_input_volume (pactl's call) %.3f ms, ratio %s (goal <= 0.3)%s\n",
-                        median(ours), median(theirs), ratioText(median(ours), median(theirs)).c_str(),
-                        agree ? "" : " (VOLUMES DIFFER)");
+                        "pa_context_set_sink_input_volume (pactl's call) %.3f ms%s\n",
+                        median(ours), median(theirs), agree ? "" : " (VOLUMES DIFFER)");
+            if (Bench::ratiosValid())
+                std::printf("  ratio %s (goal <= 0.3)\n", ratioText(median(ours), median(theirs)).c_str());
         }
         server.setStreamGain(stream, 1.0f, {});
     }
@@ -318,5 +328,5 @@ int main(int argc, char** argv)
     const double perEvent = (cpuMs() - cpuBefore) / events;
     std::printf("pointer rule: %.5f ms CPU per event, %.4f %% of a core at 1000 Hz (goal < 0.2 %%)\n", perEvent,
                 perEvent * 1000 / 10);
-    return 0;
+    return Bench::exitStatus();
 }

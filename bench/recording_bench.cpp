@@ -444,7 +444,7 @@ double median(std::vector<double> v)
 void print(const char* name, int round, const Run& r, int seconds, const QString& logged = {})
 {
     if (!r.ok) {
-        std::printf("round %d  %-26s failed\n", round, name);
+        Bench::sideFailed(std::string("round ") + std::to_string(round) + " " + name, "the recording failed");
     } else {
         std::printf("round %d  %-26s %4d of %4d frames kept (%5.2f %% missing), %6.2f CPU s (%5.2f of them the X server), "
                     "%.3f CPU s per recorded s, %.2f CPU ms per kept frame, movie %.1f MB",
@@ -661,7 +661,10 @@ int main(int argc, char** argv)
         }
         // The goals hold against ffmpeg as a user starts it; the one at the
         // same nice level tells the pipelines apart from the scheduling.
+        const bool valid = Bench::ratiosValid();
         for (const int mode : {ffmpegDefault, ffmpegPassthrough, ffmpegRaised}) {
+            if (!valid)
+                break;
             if (missing[mode].empty())
                 continue;
             const char* goal = mode == ffmpegRaised ? "" : " (goal <= 1.0)";
@@ -686,5 +689,5 @@ int main(int argc, char** argv)
         std::printf("  %s\n", qPrintable(line));
     picture.kill();
     picture.waitForFinished();
-    return 0;
+    return Bench::exitStatus();
 }

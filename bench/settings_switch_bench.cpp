@@ -5,9 +5,9 @@
 // switch may take. There is no other tool doing the same work; the yardstick
 // is the goal.
 //
-// With "busy" the bench and a busy loop of its own (a child process that
-// only counts) share one processor, as on a one-core machine where another
-// program computes: each round then names its slowest page.
+// With "busy", the bench and a busy loop (`yes >/dev/null`) share one core,
+// as on a machine whose other work takes the core the window runs on; every
+// round then says its slowest page.
 //
 //   build/bench/bin/settings_switch_bench [rounds] [busy]   (a Release build; X or offscreen)
 
@@ -19,19 +19,17 @@
 #include "app/product_settings_shell.h"
 #include "settings/settings_root.h"
 
+#include "bench_process.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,49 +41,6 @@ double median(std::vector<double> v)
     return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-/// Holds this process to the first processor it may use, with a child
-/// that keeps that processor busy until `stop()`. Returns the processor, or
-/// -1 when it cannot.
-class BusyNeighbour {
-public:
-    int start()
-    {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
-            return -1;
-        int cpu = 0;
-        while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
-            ++cpu;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        if (::sched_setaffinity(0, sizeof one, &one) != 0)
-            return -1;
-        m_child = ::fork();
-        if (m_child < 0)
-            return -1;
-        if (m_child == 0) {
-            volatile unsigned long n = 0;
-            for (;;)
-                n = n + 1;
-        }
-        return cpu;
-    }
-    void stop()
-    {
-        if (m_child <= 0)
-            return;
-        ::kill(m_child, SIGKILL);
-        ::waitpid(m_child, nullptr, 0);
-        m_child = -1;
-    }
-    ~BusyNeighbour() { stop(); }
-
-private:
-    pid_t m_child = -1;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,18 +51,28 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("APP_DATA", home.filePath(QStringLiteral("appdata")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
-    const bool busy = argc > 2 && std::strcmp(argv[2], "busy") == 0;
-    BusyNeighbour neighbour;
+    const bool busy = argc > 2 && std::string(argv[2]) == "busy";
+    pid_t loop = -1;
+    int core = -1;
     if (busy) {
-        const int cpu = neighbour.start();
-        if (cpu < 0) {
-            std::fprintf(stderr, "no busy neighbour: %s\n", std::strerror(errno));
-            return 1;
+        // The core this process runs on now, for it and the loop alone;
+        // before the application starts its threads, which inherit it.
+        core = ::sched_getcpu();
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(core, &one);
+        if (core < 0 || ::sched_setaffinity(0, sizeof one, &one) != 0) {
+            std::fprintf(stderr, "settings_switch_bench: cannot keep to one core\n");
+            return 2;
         }
-        std::printf("on processor %d beside a busy loop\n", cpu);
+        loop = Bench::spawn({"taskset", "-c", std::to_string(core), "yes"});
+        if (loop < 0) {
+            std::fprintf(stderr, "settings_switch_bench: cannot start the busy loop (taskset, yes)\n");
+            return 2;
+        }
     }
+    QApplication app(argc, argv);
 
     Defaults store(QStringLiteral("settings-switch-bench"));
     store.removeAll();
@@ -132,7 +97,8 @@ int main(int argc, char** argv)
     std::vector<double> every;
     const QList<SettingsPage>& pages = SettingsPage::allCases();
     for (int round = 0; round < rounds; ++round) {
-        std::pair<double, QString> roundSlowest{0, QString()};
+        double roundWorst = -1;
+        QString roundWorstPage;
         for (SettingsPage page : pages) {
             QElapsedTimer clock;
             clock.start();
@@ -148,15 +114,20 @@ int main(int argc, char** argv)
             if (ms > 50)
                 std::printf("  slow: round %d, %s %.1f ms\n", round + 1, qPrintable(page.rawValue()), ms);
             every.push_back(ms);
-            roundSlowest = std::max(roundSlowest, std::pair{ms, page.rawValue()});
+            if (ms > roundWorst) {
+                roundWorst = ms;
+                roundWorstPage = page.rawValue();
+            }
             // The old page goes at the next turn of the loop, outside the clock.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        std::printf("  round %d: slowest %s %.1f ms\n", round + 1, qPrintable(roundSlowest.second), roundSlowest.first);
+        std::printf("  round %d: slowest %s %.1f ms%s\n", round + 1, qPrintable(roundWorstPage), roundWorst,
+                    round == 0 ? " (first visits)" : "");
     }
-    neighbour.stop();
+    Bench::end(loop);
 
-    std::printf("settings page switch, %d rounds over %d pages (ms)\n", rounds, int(pages.size()));
+    std::printf("settings page switch, %d rounds over %d pages (ms)%s\n", rounds, int(pages.size()),
+                busy ? qPrintable(QStringLiteral(", on core %1 beside a busy loop").arg(core)) : "");
     std::vector<std::pair<double, QString>> slowest;
     for (const auto& [name, v] : times)
         slowest.push_back({*std::max_element(v.begin(), v.end()), name});

@@ -127,9 +127,11 @@ void print(const char* what, const std::vector<double>& calm, const std::vector<
 {
     const double c = Bench::median(calm), f = Bench::median(flooded);
     std::printf("  %-44s calm median %7.1f ms | slow writers median %7.1f ms, slowest %7.1f ms, %zu of %zu within "
-                "500 ms | ratio %.2f\n",
+                "500 ms\n",
                 what, c, f, flooded.empty() ? 0.0 : *std::max_element(flooded.begin(), flooded.end()),
-                size_t(within(flooded, 500)), flooded.size(), c > 0 ? f / c : 0.0);
+                size_t(within(flooded, 500)), flooded.size());
+    if (Bench::ratiosValid())
+        std::printf("  %-44s ratio %.2f\n", "", c > 0 ? f / c : 0.0);
 }
 
 } // namespace
@@ -256,6 +258,10 @@ int main(int argc, char** argv)
     ::close(promptInput);
     ::close(permissionInput);
 
+    const int lost = calm.hooksLost + calm.cardsLost + calm.actionsLost + flooded.hooksLost + flooded.cardsLost
+        + flooded.actionsLost;
+    if (lost > 0)
+        Bench::sideFailed("the commands", std::to_string(lost) + " calls did not reach the program");
     std::printf("slow_writers_bench: %d rounds, %d writers of one byte a second on each socket, limit %d descriptors\n",
                 rounds, writers, int(limit.rlim_cur));
     print("quellix --hook (prompt), to its answer", calm.hookMs, flooded.hookMs);
@@ -263,17 +269,11 @@ int main(int argc, char** argv)
     print("quellix --action clipboard, to the program", calm.actionMs, flooded.actionMs);
     std::printf("  with slow writers: %d connections read at once at most on agent.sock (cap %d)\n", mostReading,
                 AgentServer::mostReading);
-    const int lost = calm.hooksLost + calm.cardsLost + calm.actionsLost + flooded.hooksLost + flooded.cardsLost
-        + flooded.actionsLost;
     std::printf("  reached the program: hooks %zu of %zu, cards %zu of %zu, actions %zu of %zu "
                 "(%d commands said it did not arrive)\n",
                 flooded.hookMs.size() - size_t(flooded.hooksLost), flooded.hookMs.size(),
                 flooded.cardMs.size() - size_t(flooded.cardsLost), flooded.cardMs.size(),
                 flooded.actionMs.size() - size_t(flooded.actionsLost), flooded.actionMs.size(),
                 flooded.actionsRefused + calm.actionsRefused);
-    if (lost > 0) {
-        std::printf("FAIL: %d calls did not reach the program\n", lost);
-        return 1;
-    }
-    return 0;
+    return Bench::exitStatus();
 }

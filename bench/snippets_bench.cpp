@@ -5,6 +5,8 @@
 
 #include "features/snippets/rules/snippet_matcher.h"
 
+#include "bench_process.h"
+
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -73,6 +75,9 @@ int main()
     const double perKeyUs = matcherNs / keys.size() / 1000.0;
     std::printf("snippet matcher, 1000 snippets: %.2f µs per key (goal ≤ 50 µs), %d matches\n", perKeyUs, matched);
     std::printf("one anchored regular expression: %.2f µs per key, %d matches\n", regexNs / keys.size() / 1000.0, regexMatched);
-    std::printf("ratio matcher / regular expression: %.2f\n", matcherNs / regexNs);
-    return matched == regexMatched ? 0 : 1;
+    if (matched != regexMatched)
+        Bench::sideFailed("the sides", "they found different matches");
+    if (Bench::ratiosValid())
+        std::printf("ratio matcher / regular expression: %.2f\n", matcherNs / regexNs);
+    return Bench::exitStatus();
 }

@@ -422,6 +422,7 @@ int main(int argc, char** argv)
                     cpuMs[p].push_back(result[p].cpuToMapMs);
                 } else {
                     ++failed[p];
+                    Bench::sideFailed(std::string(programs[p].name) + " run " + std::to_string(run), "did not come up");
                 }
             }
             if (run == runs && idleSeconds > 0 && p < 2)
@@ -463,10 +464,13 @@ int main(int argc, char** argv)
                     " in any run: %s\n",
                     loaded.empty() ? "none" : loaded.c_str());
     }
-    std::printf("start, quellix / minimal of each pair (p25 / median / p75): socket accepting %s, island mapped %s,"
-                " CPU until mapped %s\n",
-                spread(socketRatios).c_str(), spread(mappedRatios).c_str(), spread(cpuRatios).c_str());
-    std::printf("start: island mapped quellix / minimal = %.2f (median of the pairs), goal <= 1.20\n", median(mappedRatios));
+    if (Bench::ratiosValid()) {
+        std::printf("start, quellix / minimal of each pair (p25 / median / p75): socket accepting %s, island mapped %s,"
+                    " CPU until mapped %s\n",
+                    spread(socketRatios).c_str(), spread(mappedRatios).c_str(), spread(cpuRatios).c_str());
+        std::printf("start: island mapped quellix / minimal = %.2f (median of the pairs), goal <= 1.20\n",
+                    median(mappedRatios));
+    }
     std::printf("start, over the minimal program's (medians of the runs): exec -> island mapped quellix +%.1f ms, the"
                 " minimal program that opens the program's libraries first +%.1f ms; CPU until mapped +%.1f ms and +%.1f ms\n",
                 median(programMsOver), median(librariesMsOver), median(programCpuOver), median(librariesCpuOver));
@@ -501,11 +505,11 @@ int main(int argc, char** argv)
         }
         std::printf("idle %d-%d s after start, context switches of all threads (and processes it started) per minute: quellix %.1f, minimal %.1f",
                     settleSeconds, settleSeconds + idleSeconds, wakeups[1], wakeups[0]);
-        if (wakeups[0] > 0)
+        if (wakeups[0] > 0 && !Bench::runVoid())
             std::printf(" (%.2fx)", wakeups[1] / wakeups[0]);
         std::printf("; of the main thread: quellix %.1f, minimal %.1f\n", mainWakeups[1], mainWakeups[0]);
     }
     xcb_disconnect(c);
     end(server);
-    return 0;
+    return Bench::exitStatus();
 }

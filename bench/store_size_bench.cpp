@@ -136,12 +136,15 @@ struct Run {
     double peakMB = -1;
 };
 
-Run timed(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+/// A side's run; a side that cannot start or fails voids the bench's run.
+Run timed(const std::string& side, const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
     const auto start = Bench::Clock::now();
     const pid_t pid = Bench::spawn(argv, &env);
-    if (pid < 0)
+    if (pid < 0) {
+        Bench::sideFailed(side, "cannot start " + argv[0]);
         return {};
+    }
     int status = 0;
     rusage usage{};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
@@ -149,8 +152,11 @@ Run timed(const std::vector<std::string>& argv, const std::vector<std::string>& 
     Run r;
     r.ms = Bench::msSince(start);
     r.peakMB = double(usage.ru_maxrss) / 1024.0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "  %s failed (status %d)\n", argv[0].c_str(), status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Bench::sideFailed(side, WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                                    : "exit status " + std::to_string(WEXITSTATUS(status)));
+        r.ms = -1;
+    }
     return r;
 }
 
@@ -206,17 +212,21 @@ int main(int argc, char** argv)
                 static_cast<long long>(megabytes));
     for (const Store& store : stores) {
         const QString path = dir.filePath(QString::fromLatin1(store.file));
-        if (timed({self, "write", store.kind, path.toStdString(), std::to_string(megabytes)}, env).ms < 0
+        if (timed("writing the file", {self, "write", store.kind, path.toStdString(), std::to_string(megabytes)}, env).ms < 0
             || !QFileInfo(path).isFile()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }
         std::vector<double> cappedMs, cappedMB, wholeMs, wholeMB, jqMs, jqMB;
         for (int i = 0; i < rounds; ++i) {
-            const Run capped = timed({self, "load", store.kind, path.toStdString(), "capped"}, env);
+            const std::string kind = store.kind;
+            const Run capped = timed(kind + " quellix", {self, "load", store.kind, path.toStdString(), "capped"}, env);
             restore(path);
-            const Run whole = timed({self, "load", store.kind, path.toStdString(), "whole"}, env);
-            const Run yardstick = timed({jq, "empty", path.toStdString()}, env);
+            const Run whole = timed(kind + " read whole", {self, "load", store.kind, path.toStdString(), "whole"}, env);
+            // A whole read that failed may have set the file aside too:
+            // jq reads the same file.
+            restore(path);
+            const Run yardstick = timed(kind + " jq empty", {jq, "empty", path.toStdString()}, env);
             cappedMs.push_back(capped.ms);
             cappedMB.push_back(capped.peakMB);
             wholeMs.push_back(whole.ms);
@@ -229,9 +239,10 @@ int main(int argc, char** argv)
         const double c = Bench::median(cappedMs), w = Bench::median(wholeMs), j = Bench::median(jqMs);
         std::printf("  %-9s median:  quellix %7.0f ms %6.0f MB | read whole %7.0f ms %6.0f MB | jq empty %7.0f ms %6.0f MB\n",
                     store.kind, c, Bench::median(cappedMB), w, Bench::median(wholeMB), j, Bench::median(jqMB));
-        std::printf("            ratio quellix / read whole: time %.3f, memory %.2f; quellix / jq: time %.3f\n", c / w,
-                    Bench::median(cappedMB) / Bench::median(wholeMB), c / j);
+        if (Bench::ratiosValid())
+            std::printf("            ratio quellix / read whole: time %.3f, memory %.2f; quellix / jq: time %.3f\n", c / w,
+                        Bench::median(cappedMB) / Bench::median(wholeMB), c / j);
         QFile::remove(path);
     }
-    return 0;
+    return Bench::exitStatus();
 }

@@ -16,6 +16,8 @@
 #include "platform/desktop_notifications.h"
 #include "platform/power_supply.h"
 
+#include "bench_process.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -100,15 +102,19 @@ void sampling(int seconds)
     monitor.stop();
     // A slow pass may still run on the pool's thread: its CPU counts once it has ended.
     if (!QThreadPool::globalInstance()->waitForDone(30'000))
-        std::printf("sampling: a slow pass still ran 30 s after the stop\n");
+        Bench::sideFailed("sampling monitor", "a slow pass still ran 30 s after the stop");
     const double ours = processCpuMs() - ourStart;
     if (!top.waitForFinished(30000) || top.exitCode() != 0) {
-        std::printf("sampling: top did not finish (%s)\n", qPrintable(top.errorString()));
+        Bench::sideFailed("sampling top", "did not finish (" + top.errorString().toStdString() + ")");
         return;
     }
     const double theirs = childrenCpuMs() - topBefore;
-    std::printf("sampling %d s, every switch on: monitor %.1f ms CPU (%lld samples), top -b -d 2 %.1f ms CPU, ratio %.2f\n",
-                seconds, ours, qlonglong(monitor.history().size()), theirs, theirs > 0 ? ours / theirs : 0.0);
+    if (monitor.history().isEmpty())
+        Bench::sideFailed("sampling monitor", "no sample taken");
+    std::printf("sampling %d s, every switch on: monitor %.1f ms CPU (%lld samples), top -b -d 2 %.1f ms CPU\n", seconds,
+                ours, qlonglong(monitor.history().size()), theirs);
+    if (Bench::ratiosValid())
+        std::printf("  ratio %.2f\n", theirs > 0 ? ours / theirs : 0.0);
 }
 
 void processWalk()
@@ -123,7 +129,7 @@ void processWalk()
         const double version = runTool(QStringLiteral("ps"), {QStringLiteral("--version")});
         const double walk = runTool(QStringLiteral("ps"), {QStringLiteral("-eo"), QStringLiteral("rss,comm")});
         if (version < 0 || walk < 0) {
-            std::puts("process walk: ps did not run");
+            Bench::sideFailed("process walk ps", "did not run");
             return;
         }
         launch = std::min(launch, version);
@@ -134,9 +140,12 @@ void processWalk()
         ours = std::min(ours, t.nsecsElapsed() / 1e6);
     }
     const double psWalk = std::max(ps - launch, 0.001);
-    std::printf("process walk (%lld processes): ours %.2f ms, ps -eo rss,comm %.2f ms (%.2f ms of it its launch), "
-                "ratio %.2f\n",
-                qlonglong(found), ours, ps, launch, ours / psWalk);
+    if (found == 0)
+        Bench::sideFailed("process walk ours", "found no process");
+    std::printf("process walk (%lld processes): ours %.2f ms, ps -eo rss,comm %.2f ms (%.2f ms of it its launch)\n",
+                qlonglong(found), ours, ps, launch);
+    if (Bench::ratiosValid())
+        std::printf("  ratio %.2f\n", ours / psWalk);
 }
 
 } // namespace
@@ -147,5 +156,5 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(4, QString::fromLocal8Bit(argv[1]).toInt()) : 600;
     processWalk();
     sampling(seconds);
-    return 0;
+    return Bench::exitStatus();
 }

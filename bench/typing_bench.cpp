@@ -274,14 +274,21 @@ int main(int argc, char** argv)
     std::printf("%zu runs (%d lost), %lld characters\n", snippet.size(), lost, static_cast<long long>(text.size()));
     std::printf("snippet trigger to text: median %.1f ms\n", median(snippet));
     std::printf("xdotool type of the text: median %.1f ms\n", median(typed));
-    std::printf("ratio snippet / xdotool: %.2f\n", median(snippet) / median(typed));
+    if (lost > 0)
+        Bench::sideFailed("snippet or xdotool type", std::to_string(lost) + " runs lost");
+    if (expanderLost > 0)
+        Bench::sideFailed("AutoKey", std::to_string(expanderLost) + " runs lost");
+    const bool valid = Bench::ratiosValid();
+    if (valid)
+        std::printf("ratio snippet / xdotool: %.2f\n", median(snippet) / median(typed));
     if (!expander.empty()) {
         std::printf("AutoKey trigger to text (the same abbreviation and text): median %.1f ms over %zu runs (%d lost)\n",
                     median(expander), expander.size(), expanderLost);
-        std::printf("ratio snippet / AutoKey: %.2f (the anchor: the text expander a Debian user installs)\n",
-                    median(snippet) / median(expander));
+        if (valid)
+            std::printf("ratio snippet / AutoKey: %.2f (the anchor: the text expander a Debian user installs)\n",
+                        median(snippet) / median(expander));
     } else {
         std::printf("anchor: %s\n", qPrintable(expanderNote));
     }
-    return 0;
+    return Bench::exitStatus();
 }

@@ -14,8 +14,9 @@
 //     usage_scan_bench [files] [megabytes] [rounds] [series]
 //                      (default 2000, 1024, 7, 256,1024,4096)
 //
-// Then the memory series: for each size in megabytes (the same number of
-// files, so more history means more messages per file), a tree of its own,
+// Then the memory series: for each size in megabytes (two files a
+// megabyte, as a real history grows: more sessions, not longer ones), a tree
+// of its own,
 // the scan's peak and resident memory after it (its cache held, as the
 // program holds it between scans; and after the allocator gave back what it
 // could), and its time next to ccusage's. The memory must not grow with the
@@ -151,22 +152,30 @@ struct Side {
 /// One size of the memory series.
 struct MemoryPoint {
     int megabytes = 0;
+    int files = 0;
+    long long reads = 0; // files read by one scan (the most of the runs)
     int messages = 0;
     double peakMB = 0, residentMB = 0, trimmedMB = 0, ms = 0, ccusageMs = 0;
     bool same = true;
     std::string differences; // per day, where a side is not the manifest
 };
 
-MemoryPoint memoryPoint(int files, int megabytes, const std::string& probe, const std::string& ccusage)
+/// Transcripts a history of so many megabytes holds.
+constexpr int filesPerMegabyte = 2;
+
+MemoryPoint memoryPoint(int megabytes, const std::string& probe, const std::string& ccusage)
 {
     MemoryPoint point;
     point.megabytes = megabytes;
+    point.files = filesPerMegabyte * megabytes;
+    const int files = point.files;
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/qx-usage-series-XXXXXX"));
     const std::string homePath = home.path().toStdString();
     Transcripts::Generator generator(53, Transcripts::readSources(QUELLIX_SOURCE_DIR "/src"), std::time(nullptr));
     const Transcripts::Manifest manifest =
         generator.write(homePath + "/.claude/projects", files, std::int64_t(megabytes) << 20);
     point.messages = manifest.messages;
+    point.files = manifest.files;
     const std::string expected = expectedText(manifest);
     const auto env =
         Bench::environmentWith({"HOME=" + homePath, "TZ=UTC", "CLAUDE_CONFIG_DIR=" + homePath + "/.claude", "NO_COLOR=1"});
@@ -176,8 +185,11 @@ MemoryPoint memoryPoint(int files, int megabytes, const std::string& probe, cons
         const Bench::Measured m = Bench::measure({probe, "memory", homePath}, &env);
         const size_t last = m.output.rfind("resident ");
         long before = 0, after = 0, trim = 0, high = 0;
+        long long reads = 0;
         const bool parsed = last != std::string::npos
-            && std::sscanf(m.output.c_str() + last, "resident %ld %ld %ld %ld", &before, &after, &trim, &high) == 4;
+            && std::sscanf(m.output.c_str() + last, "resident %ld %ld %ld %ld %lld", &before, &after, &trim, &high, &reads)
+                == 5;
+        point.reads = std::max(point.reads, reads);
         const std::string ours = parsed ? m.output.substr(0, last) : m.output;
         if (ours != expected && point.differences.empty())
             point.differences = "    quellix against the manifest:\n" + dayDifferences(ours, expected, "quellix", "manifest");
@@ -281,8 +293,12 @@ int main(int argc, char** argv)
         std::printf("  %-28s %9.1f %9.1f %9.1f %8.1f %9.1f  %s %s\n", s.name, Bench::median(s.ms), Bench::median(s.user),
                     Bench::median(s.system), Bench::median(s.peak), Bench::median(s.startMs), s.digest.c_str(),
                     s.same ? "same" : "DIFFERENT");
+    for (const Side& s : sides) {
+        if (!s.same)
+            Bench::sideFailed(s.name, "its run failed or its totals differ from the manifest's");
+    }
     const Side& ours = sides.front();
-    for (size_t i = 1; i < sides.size(); ++i) {
+    for (size_t i = 1; i < sides.size() && Bench::ratiosValid(); ++i) {
         const Side& other = sides[i];
         const double wall = Bench::median(ours.ms) / Bench::median(other.ms);
         const double lessStart = (Bench::median(ours.ms) - Bench::median(ours.startMs))
@@ -310,6 +326,8 @@ int main(int argc, char** argv)
             const bool agree = ours.status == 0 && theirs.status == 0 && differences.empty();
             std::printf("  per-day figures in %s, quellix against ccusage 20: %s (%d days)\n%s", zone,
                         agree ? "the same" : "DIFFERENT", dayCount(ours.output), differences.c_str());
+            if (!agree)
+                Bench::sideFailed(std::string("per-day figures in ") + zone, "the tools differ or one failed");
             allSame = allSame && agree;
         }
     }
@@ -319,18 +337,23 @@ int main(int argc, char** argv)
         if (const int mb = size.toInt(); mb > 0)
             series.push_back(mb);
     if (!series.empty()) {
-        std::printf("  memory series, %d transcripts each, medians of 3 scans (resident: growth over the process "
+        std::printf("  memory series, %d transcripts a megabyte, medians of 3 scans (resident: growth over the process "
                     "before the scan)\n",
-                    files);
-        std::printf("  %9s %9s %8s %12s %12s %9s %11s %8s  %s\n", "MB", "messages", "peak MB", "resident MB",
-                    "trimmed MB", "wall ms", "ccusage ms", "ratio", "output");
+                    filesPerMegabyte);
+        std::printf("  %9s %7s %7s %9s %8s %12s %12s %9s %11s %8s  %s\n", "MB", "files", "reads", "messages", "peak MB",
+                    "resident MB", "trimmed MB", "wall ms", "ccusage ms", "ratio", "output");
         std::vector<MemoryPoint> points;
         for (const int mb : series) {
-            points.push_back(memoryPoint(files, mb, probe, ccusage));
+            points.push_back(memoryPoint(mb, probe, ccusage));
             const MemoryPoint& p = points.back();
-            std::printf("  %9d %9d %8.1f %12.1f %12.1f %9.1f %11.1f %7.2fx  %s\n", p.megabytes, p.messages, p.peakMB,
-                        p.residentMB, p.trimmedMB, p.ms, p.ccusageMs, p.ccusageMs > 0 ? p.ms / p.ccusageMs : 0.0,
-                        p.same ? "same" : "DIFFERENT");
+            if (!p.same)
+                Bench::sideFailed("memory series at " + std::to_string(p.megabytes) + " MB",
+                                  "a scan failed or its figures differ");
+            // A ratio only over sides that both worked.
+            const std::string ratio = !Bench::runVoid() && p.ccusageMs > 0 ? QString::asprintf("%.2fx", p.ms / p.ccusageMs).toStdString() : "-";
+            std::printf("  %9d %7d %7lld %9d %8.1f %12.1f %12.1f %9.1f %11.1f %8s  %s\n", p.megabytes, p.files, p.reads,
+                        p.messages, p.peakMB,
+                        p.residentMB, p.trimmedMB, p.ms, p.ccusageMs, ratio.c_str(), p.same ? "same" : "DIFFERENT");
             std::printf("%s", p.differences.c_str());
             std::fflush(stdout);
             allSame = allSame && p.same;
@@ -341,6 +364,10 @@ int main(int argc, char** argv)
             flat = flat && p.peakMB - first.peakMB <= 10 && p.residentMB - first.residentMB <= 10;
         std::printf("  goal: peak and resident within 10 MB of the %d MB figures at every size: %s\n", first.megabytes,
                     flat ? "met" : "MISSED");
+        bool once = true;
+        for (const MemoryPoint& p : points)
+            once = once && p.reads <= p.files;
+        std::printf("  goal: each file read once: %s\n", once ? "met" : "MISSED");
     }
-    return allSame ? 0 : 1;
+    return Bench::exitStatus(allSame ? 0 : 1);
 }

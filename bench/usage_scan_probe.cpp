@@ -6,11 +6,12 @@
 //                                     "<day> <input> <output> <cache creation>
 //                                     <cache read>" per day, then the total
 //     usage_scan_probe memory <home>  the same scan, then a last line
-//                                     "resident <before> <after> <trimmed> <peak>":
+//                                     "resident <before> <after> <trimmed> <peak> <reads>":
 //                                     the resident kB before the scan, after it (its
 //                                     cache held, as the program holds it), after
-//                                     the allocator gave back what it could, and
-//                                     the process's peak
+//                                     the allocator gave back what it could, the
+//                                     process's peak, and how many times the scan
+//                                     read a file
 //     usage_scan_probe read <folder>  reads every ".jsonl" file below the
 //                                     folder on one thread; prints the bytes
 
@@ -68,7 +69,8 @@ int scan(const char* home, bool memory)
         // The process's own high-water mark: the rusage a spawning parent
         // reads also counts the parent's memory at the spawn.
         const long peak = statusKB("VmHWM: %ld kB");
-        std::printf("resident %ld %ld %ld %ld\n", before, after, residentKB(), peak);
+        std::printf("resident %ld %ld %ld %ld %lld\n", before, after, residentKB(), peak,
+                    static_cast<long long>(UsageScan::filesRead()));
     }
     return 0;
 }

@@ -19,6 +19,8 @@
 #include "features/utilities/service/ocr_backend.h"
 #include "features/utilities/service/proc_reader.h"
 
+#include "bench_process.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
@@ -64,19 +66,23 @@ double medianMs(const std::function<void()>& work, int runs = 5)
     return times.at(runs / 2);
 }
 
-void runTool(const QString& program, const QStringList& args)
+/// A tool's run; one that fails at its work (not at a start of its own, which
+/// may say its version with any status) voids the bench's run.
+void runTool(const QString& program, const QStringList& args, bool work = true)
 {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
-    p.waitForFinished(60000);
+    const bool finished = p.waitForFinished(60000);
+    if (work && (!finished || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0))
+        Bench::sideFailed(program.toStdString(), "exit code " + std::to_string(p.exitCode()));
 }
 
 double toolMs(const QString& program, const QStringList& args, const QStringList& startOnly)
 {
     const double whole = medianMs([&] { runTool(program, args); });
-    const double start = medianMs([&] { runTool(program, startOnly); });
+    const double start = medianMs([&] { runTool(program, startOnly, false); });
     return std::max(whole - start, 0.01);
 }
 
@@ -210,14 +216,14 @@ void listing(int listeners)
         floors.append(kernelFloor());
         if (haveLsof) {
             lsof.append(std::max(once([&] { runTool(QStringLiteral("lsof"), lsofArgs); })
-                                     - once([&] { runTool(QStringLiteral("lsof"), {QStringLiteral("-v")}); }),
+                                     - once([&] { runTool(QStringLiteral("lsof"), {QStringLiteral("-v")}, false); }),
                                  0.01));
             toLsof.append(ours.last() / lsof.last());
             floorToLsof.append(floors.last().total() / lsof.last());
         }
         if (haveSs) {
             ss.append(std::max(once([&] { runTool(QStringLiteral("ss"), {QStringLiteral("-Hltnp")}); })
-                                   - once([&] { runTool(QStringLiteral("ss"), {QStringLiteral("-V")}); }),
+                                   - once([&] { runTool(QStringLiteral("ss"), {QStringLiteral("-V")}, false); }),
                                0.01));
             toSs.append(ours.last() / ss.last());
         }
@@ -230,11 +236,14 @@ void listing(int listeners)
                 "%ld links read %.1f); the link reads alone on %d threads %.1f\n",
                 floor.total(), floor.dump, floor.list, floor.descriptors, floor.links, QThread::idealThreadCount(),
                 floor.spreadLinks);
-    if (haveLsof) {
+    if (found < listeners)
+        Bench::sideFailed("listing ours", "found " + std::to_string(found) + " of " + std::to_string(listeners) + " servers");
+    const bool valid = Bench::ratiosValid();
+    if (haveLsof && valid) {
         std::printf("  lsof %.1f ms: ours / lsof = %.3f (goal 0.1 or less); bare calls on one thread / lsof = %.3f\n",
                     median(lsof), median(toLsof), median(floorToLsof));
     }
-    if (haveSs)
+    if (haveSs && valid)
         std::printf("  ss %.1f ms: ours / ss = %.3f (goal 1 or less)\n", median(ss), median(toSs));
     for (const int fd : std::as_const(fds))
         ::close(fd);
@@ -245,7 +254,7 @@ void recognition()
     QString error;
     const OcrBackend* backend = OcrBackend::get(&error);
     if (!backend) {
-        std::printf("recognition: %s\n", qPrintable(error));
+        Bench::sideFailed("recognition ours", error.toStdString());
         return;
     }
     QTemporaryDir dir;
@@ -268,7 +277,9 @@ void recognition()
         const double tool = toolMs(QStringLiteral("tesseract"),
                                    {textPath, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("deu+eng")},
                                    {QStringLiteral("--version")});
-        std::printf("  tesseract %.1f ms: ours / tesseract = %.3f (goal 0.5 or less)\n", tool, ours / tool);
+        std::printf("  tesseract %.1f ms\n", tool);
+        if (Bench::ratiosValid())
+            std::printf("  ours / tesseract = %.3f (goal 0.5 or less)\n", ours / tool);
     } else {
         std::printf("  the tesseract tool is not installed (package tesseract-ocr): no comparison\n");
     }
@@ -292,7 +303,11 @@ void recognition()
     if (!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty()) {
         const double tool = toolMs(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), codePath},
                                    {QStringLiteral("--version")});
-        std::printf("  zbarimg %.1f ms: ours / zbarimg = %.3f (goal 0.5 or less)\n", tool, oursCode / tool);
+        if (reading.codes.size() != 1)
+            Bench::sideFailed("QR code ours", "found " + std::to_string(reading.codes.size()) + " codes, not one");
+        std::printf("  zbarimg %.1f ms\n", tool);
+        if (Bench::ratiosValid())
+            std::printf("  ours / zbarimg = %.3f (goal 0.5 or less)\n", oursCode / tool);
     } else {
         std::printf("  zbarimg is not installed (package zbar-tools): no QR comparison\n");
     }
@@ -306,5 +321,5 @@ int main(int argc, char** argv)
     const int listeners = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
     listing(listeners > 0 ? listeners : 1000);
     recognition();
-    return 0;
+    return Bench::exitStatus();
 }

@@ -60,7 +60,9 @@ QByteArray runTool(const QString& program, const QStringList& args)
     QProcess p;
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
-    p.waitForFinished(30000);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        Bench::sideFailed((program + QLatin1Char(' ') + args.join(QLatin1Char(' '))).left(60).toStdString(),
+                          "exit code " + std::to_string(p.exitCode()));
     return p.readAllStandardOutput();
 }
 
@@ -184,8 +186,15 @@ int main(int argc, char** argv)
         theirs.push_back(timeMs([&] { listing = runTool(QStringLiteral("wmctrl"), {QStringLiteral("-lGpx")}); }) - wmctrlStart);
         theirCount = int(listing.count("bench.Bench"));
     }
-    std::printf("list 200 windows:      %8.2f ms   wmctrl -lGpx %8.2f ms   quellix / tool %.2f×  (windows found: %d and %d)\n",
-                median(ours), median(theirs), median(ours) / std::max(0.001, median(theirs)), ourCount, theirCount);
+    // A ratio only while every side so far worked.
+    const auto ratio = [](double r) {
+        return Bench::runVoid() ? std::string("void") : QString::asprintf("%.2f×", r).toStdString();
+    };
+    if (ourCount != 200 || theirCount != 200)
+        Bench::sideFailed("list 200 windows", "found " + std::to_string(ourCount) + " and " + std::to_string(theirCount));
+    std::printf("list 200 windows:      %8.2f ms   wmctrl -lGpx %8.2f ms   quellix / tool %s  (windows found: %d and %d)\n",
+                median(ours), median(theirs), ratio(median(ours) / std::max(0.001, median(theirs))).c_str(), ourCount,
+                theirCount);
 
     // 2. Arranging 50 of them.
     QList<quint32> fifty;
@@ -281,9 +290,11 @@ int main(int argc, char** argv)
         }
         std::printf("  round %d: ours %.1f ms, wmctrl loop %.1f ms\n", i + 1, ours.back(), theirs.back());
     }
-    std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   quellix / tool %.2f×  (each side processes "
+    if (!sameFrames)
+        Bench::sideFailed("arrange 50 windows", "the sides reached different frames, or ours failed");
+    std::printf("arrange 50 windows:    %8.2f ms   wmctrl loop  %8.2f ms   quellix / tool %s  (each side processes "
                 "started for it, counted whole: ours one, wmctrl fifty; %s)\n",
-                median(ours), median(theirs), median(ours) / std::max(0.001, median(theirs)),
+                median(ours), median(theirs), ratio(median(ours) / std::max(0.001, median(theirs))).c_str(),
                 sameFrames ? "same frames reached" : "FRAMES DIFFER");
     destroy(c, many);
 
@@ -295,8 +306,8 @@ int main(int argc, char** argv)
     auto tiny = makeWindows(c, 1, 1, 1);
     // Pictures are taken once both windows are managed and on the screen.
     if (!waitForClients(ws, before + 2) || !viewable(c, {big.front(), tiny.front()})) {
-        std::printf("FAIL: the windows to picture did not show within 10 s\n");
-        return 1;
+        Bench::sideFailed("1920×1080 picture", "the windows to picture did not show within 10 s");
+        return Bench::exitStatus();
     }
     const auto import = [](quint32 id, const QString& size) {
         return runTool(QStringLiteral("import"), {QStringLiteral("-frame"), QStringLiteral("-window"), QString::number(id),
@@ -321,13 +332,16 @@ int main(int argc, char** argv)
         start.push_back(timeMs([&] { import(tiny.front(), QStringLiteral("1x1!")); }));
     }
     const double importStart = median(start);
-    std::printf("1920×1080 picture:     %8.2f ms   import       %8.2f ms   quellix / tool %.2f×  (import's start %.2f ms taken off; "
+    if (!sameSize)
+        Bench::sideFailed("1920×1080 picture", "the pictures differ in size, or a side made none");
+    std::printf("1920×1080 picture:     %8.2f ms   import       %8.2f ms   quellix / tool %s  (import's start %.2f ms taken off; "
                 "pictures %dx%d and %dx%d%s)\n",
-                median(ours), median(theirs) - importStart, median(ours) / std::max(0.001, median(theirs) - importStart),
+                median(ours), median(theirs) - importStart,
+                ratio(median(ours) / std::max(0.001, median(theirs) - importStart)).c_str(),
                 importStart, ourSize.width(), ourSize.height(), theirSize.width(), theirSize.height(),
                 sameSize ? ", the same size" : ", SIZES DIFFER");
     destroy(c, tiny);
     destroy(c, big);
     xcb_disconnect(c);
-    return 0;
+    return Bench::exitStatus();
 }

@@ -25,7 +25,10 @@ int generation = 0; // of jobEnded(); main thread
 /// a preview does, took many times as long mapped as from the heap. So
 /// blocks below 32 MB come from the heaps, and a heap keeps such a picture
 /// free at its end. Keeping 32 MB there left a recording's writer 24 MB for
-/// good that the trim after the job did not reach.
+/// good that the trim after the job did not reach. A decoded 4K picture
+/// (31.6 MiB) lies just below the limit and comes from a heap too; mapping it
+/// would cost a 4K recording's every frame its faults, so a picture job gives
+/// its memory back itself at its end (PictureJob).
 constexpr int mmapThreshold = 32 << 20;
 constexpr int trimThreshold = 16 << 20;
 constexpr int trimThresholdInJob = 512 << 10;
@@ -119,6 +122,28 @@ MemoryReturn::HeavyJob::~HeavyJob()
     const std::lock_guard<std::mutex> hold(jobsLock);
     if (--jobs == 0 && limitsSet)
         ::mallopt(M_TRIM_THRESHOLD, trimThreshold);
+}
+
+MemoryReturn::PictureJob::~PictureJob()
+{
+    {
+        const std::lock_guard<std::mutex> hold(jobsLock);
+        if (!limitsSet)
+            return;
+    }
+    // The free pages inside every arena: the picture's, below what the job
+    // kept. Only this thread's arena has much of them; the others are walked
+    // in passing.
+    ::malloc_trim(0);
+    // The free end of this thread's own arena, which malloc_trim() leaves:
+    // a block freed at the end under a heavy job's limit gives it back.
+    const HeavyJob low;
+    void* block = std::malloc(blockInArena);
+    if (!block)
+        return;
+    // Keeps the compiler from pairing the two calls away.
+    static_cast<volatile char*>(block)[0] = 0;
+    std::free(block);
 }
 
 void MemoryReturn::jobEnded()

@@ -38,6 +38,23 @@ public:
     HeavyJob& operator=(const HeavyJob&) = delete;
 };
 
+/// Held on the thread that decodes a picture and works on it (a copied
+/// picture's thumbnail and PNG form, a screenshot's card), declared before
+/// the picture so that it ends after it: at its end the memory the picture
+/// took goes back to the system, whatever its size. A full-HD or a 4K picture
+/// (8 and 31.6 MiB) comes from the thread's heap, below the size mapped on
+/// its own; whatever the job keeps (a thumbnail) lies after it there, so the
+/// heap cannot shrink past it and the picture's pages stayed resident for as
+/// long as the program ran. Any thread; a few milliseconds after a 4K
+/// picture. Without setUp() it leaves the allocator alone.
+class PictureJob {
+public:
+    PictureJob() = default;
+    ~PictureJob();
+    PictureJob(const PictureJob&) = delete;
+    PictureJob& operator=(const PictureJob&) = delete;
+};
+
 /// A heavy job has ended. Once the shared worker pool has been idle for a
 /// moment, the free memory of every arena goes back to the system, on a
 /// thread of its own (main thread use; several calls close together give one

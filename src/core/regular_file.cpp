@@ -68,9 +68,12 @@ Contents read(const QString& path, qint64 maxBytes, Links links)
         return contents;
     // Read in pieces up to one byte past the limit: that byte tells a file
     // that grew while it was read, and a growing file is never read whole.
+    // The room left is counted before the extra byte is added: a limit of
+    // "no limit" (the largest number) would overflow past it.
     contents.bytes.reserve(qsizetype(file.size()));
     while (contents.bytes.size() <= maxBytes) {
-        const QByteArray piece = file.read(qMin<qint64>(maxBytes + 1 - contents.bytes.size(), 1 << 20));
+        const qint64 room = maxBytes - contents.bytes.size();
+        const QByteArray piece = file.read(qMin<qint64>(room, (1 << 20) - 1) + 1);
         if (piece.isEmpty())
             break;
         contents.bytes.append(piece);

@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+
 namespace {
 
 struct Note {
@@ -219,8 +221,11 @@ void TestJsonFile::oversizedFileIsNotRead()
     QCOMPARE(QFileInfo(tmp.filePath(aside.first())).size(), content.size());
     QCOMPARE(Notices::posted().size(), 1);
     QVERIFY2(Notices::posted().constFirst().contains(QStringLiteral("MB zu gross zum Lesen")), qPrintable(Notices::posted().constFirst()));
-    // Its own limit lets an owner read more.
+    // Its own limit lets an owner read more, and so does none at all.
     QVERIFY(JSONFile<QList<Note>>(tmp.filePath(aside.first()), 2 * JsonFileIO::defaultMaxBytes).load());
+    const RegularFile::Contents whole = RegularFile::read(tmp.filePath(aside.first()), LLONG_MAX);
+    QCOMPARE(int(whole.status), int(RegularFile::Status::file));
+    QCOMPARE(whole.bytes, content);
 }
 
 void TestJsonFile::leftoversOfAnUnfinishedWrite()

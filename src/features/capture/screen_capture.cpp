@@ -1,5 +1,6 @@
 #include "features/capture/screen_capture.h"
 
+#include "core/memory_return.h"
 #include "core/prefs.h"
 #include "core/toasts.h"
 #include "features/capture/capture_services.h"
@@ -16,6 +17,8 @@
 #include <QTimeZone>
 #include <QTimer>
 #include <QtConcurrent>
+
+#include <utility>
 
 namespace {
 
@@ -283,8 +286,12 @@ void ScreenCapture::save(const QImage& image)
             finish(Outcome{Result::saved, path, {}, copied});
         });
     });
-    watcher->setFuture(QtConcurrent::run([image, folder, name] {
-        const QByteArray png = PngWriter::encode(image);
+    watcher->setFuture(QtConcurrent::run([shot = image, folder, name]() mutable {
+        // The screenshot's pixels and its PNG form go before the memory is
+        // given back.
+        const MemoryReturn::PictureJob back;
+        const QImage picture = std::exchange(shot, {});
+        const QByteArray png = PngWriter::encode(picture);
         Saved saved;
         if (png.isEmpty()) {
             saved.error = QStringLiteral("Das Bild liess sich nicht als PNG schreiben.");

@@ -1,5 +1,6 @@
 #include "features/capture/screenshot_shelf.h"
 
+#include "core/memory_return.h"
 #include "core/shown_path.h"
 #include "core/toasts.h"
 #include "features/capture/capture_services.h"
@@ -33,6 +34,18 @@ QImage loadImage(const QString& path)
     if (!size.isValid() || qint64(size.width()) * size.height() > 256LL * 1024 * 1024)
         return {};
     return reader.read();
+}
+
+/// The card's picture: the image at the path shrunk to twice the card's
+/// frame, so that a 4K screenshot does not stay in memory whole while its
+/// card shows; what decoding it took goes back at once.
+QImage loadThumbnail(const QString& path)
+{
+    const MemoryReturn::PictureJob back;
+    const QImage image = loadImage(path);
+    if (image.isNull())
+        return image;
+    return image.scaled(QSize(320, 200), Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 QList<std::pair<QString, ShelfWatch::Folder>> desktopFolders(const QString& saveFolder)
@@ -150,7 +163,7 @@ void ScreenshotShelf::check(const QStringList& paths)
     // A picture on the card written once more: some writers save in two
     // passes, the first of which may not be a picture yet.
     if (!m_latest.isEmpty() && paths.contains(m_latest)) {
-        m_thumbnail = loadImage(m_latest);
+        m_thumbnail = loadThumbnail(m_latest);
         Q_EMIT thumbnailChanged();
     }
     QList<ShelfWatch::Candidate> files;
@@ -186,7 +199,7 @@ void ScreenshotShelf::show(const QString& path, Copy copy)
         m_latest = path;
         Q_EMIT latestChanged();
     }
-    m_thumbnail = loadImage(path);
+    m_thumbnail = loadThumbnail(path);
     Q_EMIT thumbnailChanged();
     m_env.openIsland();
     armAutoHide();

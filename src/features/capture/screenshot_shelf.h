@@ -70,7 +70,8 @@ public:
 
     /// The file on the card; empty when there is no card.
     QString latest() const { return m_latest; }
-    /// The file as an image; null when it cannot be loaded.
+    /// The file's picture shrunk for the card (at most 320 × 200); null
+    /// when it cannot be loaded.
     QImage thumbnail() const { return m_thumbnail; }
     /// The image is already on the clipboard (the program took it itself).
     bool copied() const { return m_copied; }

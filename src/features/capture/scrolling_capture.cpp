@@ -1,5 +1,6 @@
 #include "features/capture/scrolling_capture.h"
 
+#include "core/memory_return.h"
 #include "features/capture/capture_services.h"
 #include "features/capture/rules/capture_plan.h"
 #include "features/capture/rules/scroll_capture.h"
@@ -20,6 +21,7 @@
 #include <QtConcurrent>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -279,8 +281,11 @@ void ScrollingCapture::finish()
         m_env.shelve(*path);
         end(QString::number(count) + QStringLiteral(" Streifen zusammengefügt.") + m_stopped);
     });
-    watcher->setFuture(QtConcurrent::run([strips, folder, name]() -> std::pair<std::optional<QString>, QString> {
-        const QImage stitched = stitch(strips);
+    watcher->setFuture(QtConcurrent::run([taken = strips, folder, name]() mutable -> std::pair<std::optional<QString>, QString> {
+        // The strips, the stitched page and its PNG form go before the
+        // memory is given back.
+        const MemoryReturn::PictureJob back;
+        const QImage stitched = stitch(std::exchange(taken, {}));
         if (stitched.isNull())
             return {std::nullopt, QStringLiteral("Die Streifen konnten nicht zusammengefügt werden.")};
         const QByteArray png = PngWriter::encode(stitched);

@@ -1,6 +1,7 @@
 #include "features/clipboard/clipboard_history.h"
 
 #include "core/json_file.h"
+#include "core/memory_return.h"
 #include "core/paths.h"
 #include "core/prefs.h"
 #include "core/safe_file.h"
@@ -17,6 +18,8 @@
 #include <QMimeData>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcClipboard, "ch.tarnwick.quellix.clipboard")
 
@@ -220,23 +223,29 @@ void ClipboardHistory::takeImage(const ClipboardOffer& offer, ClipList& list)
     const QUuid id = item.id;
     auto* watcher = new QFutureWatcher<Kept>(this);
     connect(watcher, &QFutureWatcher<Kept>::finished, this, [this, watcher, id] {
+        // The copied bytes leave memory here (their file is on disk).
+        const MemoryReturn::PictureJob back;
         watcher->deleteLater();
         if (!watcher->isCanceled())
             imageKept(id, watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(&m_decoder, [folder = m_folder, id, bytes = offer.image, format = offer.imageFormat,
-                                                      dropped] {
+                                                      dropped]() mutable {
+        // The decoded picture, its PNG form and the worker's hold on the
+        // copied bytes all go before the memory is given back.
+        const MemoryReturn::PictureJob back;
+        const QByteArray copied = std::exchange(bytes, {});
         Kept kept;
         if (*dropped)
             return kept;
-        const ClipImages::Prepared prepared = ClipImages::prepared(bytes, format);
+        const ClipImages::Prepared prepared = ClipImages::prepared(copied, format);
         kept.size = prepared.size;
         kept.thumbnail = prepared.thumbnail;
         const bool converted = !prepared.png.isEmpty();
         kept.format = converted ? QString::fromLatin1(ClipboardFormats::png) : format;
         if (*dropped)
             return kept;
-        if (const auto file = folder->write(id, converted ? prepared.png : bytes, &kept.error))
+        if (const auto file = folder->write(id, converted ? prepared.png : copied, &kept.error))
             kept.file = *file;
         // Deleted while it was written: nothing of it stays.
         if (*dropped && !kept.file.isEmpty()) {

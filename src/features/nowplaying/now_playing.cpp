@@ -1,5 +1,6 @@
 #include "features/nowplaying/now_playing.h"
 
+#include "core/memory_return.h"
 #include "core/prefs.h"
 #include "platform/media_players.h"
 
@@ -237,6 +238,8 @@ void NowPlaying::loadCover(const QString& artUrl)
     // track that is no longer shown is dropped.
     auto decode = [self, key](QByteArray data, QString path) {
         (void)QtConcurrent::run([self, key, data = std::move(data), path = std::move(path)] {
+            // What decoding took beyond the cover itself goes back at the end.
+            const MemoryReturn::PictureJob back;
             QBuffer buffer;
             QImageReader reader;
             reader.setAllocationLimit(coverAllocationMb);

@@ -1,13 +1,16 @@
 #include "features/utilities/process_tools.h"
 
+#include "core/thread_priority.h"
+
 #include "features/utilities/service/proc_reader.h"
 #include "kit/plain_text.h"
-#include "core/thread_priority.h"
 #include "platform/window_system.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -29,18 +32,43 @@ const QString& requested()
     return text;
 }
 
-/// Runs `work` on the pool and hands its result to `done` on `context`'s
-/// thread, dropped when the context is gone.
+/// The threads the listings run on (a newer listing may overtake an older
+/// one, also on one processor), at the level of work nobody waits for yet.
+/// The settings page lists the processes each time it shows; on a crowded
+/// core the listing took its share from the page's own painting at every
+/// visit, not only the first. It takes no lock the window takes.
+QThreadPool& listingThread()
+{
+    static QThreadPool pool;
+    static const bool sized = (pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount())), true);
+    (void)sized;
+    return pool;
+}
+
+enum class Waited { listing, byUser };
+
+/// Runs `work` off the window's thread and hands its result to `done` on
+/// `context`'s thread, dropped when the context is gone: a listing on the
+/// listing thread, what the user waits for (ending a process) on the pool.
 template <class T>
-void inBackground(QObject* context, std::function<T()> work, std::function<void(const T&)> done,
-                  QThreadPool* pool = QThreadPool::globalInstance())
+void inBackground(QObject* context, Waited waited, std::function<T()> work, std::function<void(const T&)> done)
 {
     auto* watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcher<T>::finished, context, [watcher, done] {
         done(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run(pool, std::move(work)));
+    if (waited == Waited::byUser) {
+        watcher->setFuture(QtConcurrent::run(std::move(work)));
+        return;
+    }
+    watcher->setFuture(QtConcurrent::run(&listingThread(), [work = std::move(work)] {
+        // Once for each thread the pool makes (an idle one ends after a
+        // while): lowering is for good.
+        thread_local const bool lowered = (ThreadPriority::lowerCurrent(ThreadPriority::aheadNice), true);
+        (void)lowered;
+        return work();
+    }));
 }
 
 } // namespace
@@ -56,9 +84,6 @@ ProcessTools& ProcessTools::shared()
 ProcessTools::ProcessTools(WindowSystem& windows, Confirm confirm, qint64 ownPid, Lister lister, QObject* parent)
     : QObject(parent), m_windows(windows), m_confirm(std::move(confirm)), m_ownPid(ownPid), m_lister(std::move(lister))
 {
-    // Two, so that a listing that hangs (a process's folder that does not
-    // answer) holds up no later one.
-    m_listingThreads.setMaxThreadCount(2);
 }
 
 QString ProcessTools::rowText(const ListeningPorts::Server& server)
@@ -108,13 +133,7 @@ void ProcessTools::refresh()
     const quint64 generation = ++m_started;
     using Result = ProcReader::Listing;
     inBackground<Result>(
-        this,
-        [lister = m_lister] {
-            // The pool's threads are this object's own: their level may stay raised.
-            static thread_local const bool lowered = (ThreadPriority::lowerCurrent(ThreadPriority::aheadNice), true);
-            (void)lowered;
-            return lister();
-        },
+        this, Waited::listing, m_lister,
         [this, generation](const Result& listing) {
             // A listing that started before the one already shown is stale.
             if (generation > m_applied) {
@@ -127,8 +146,7 @@ void ProcessTools::refresh()
                     m_ending.reset();
             }
             Q_EMIT settled();
-        },
-        &m_listingThreads);
+        });
 }
 
 void ProcessTools::quit(const RunningApplication& app, bool force)
@@ -157,7 +175,7 @@ void ProcessTools::quit(const RunningApplication& app, bool force)
     }
     const auto pid = static_cast<qint32>(app.pid);
     inBackground<ProcReader::Outcome>(
-        this, [pid] { return ProcReader::signalProcess(pid, 0, SIGKILL); },
+        this, Waited::byUser, [pid] { return ProcReader::signalProcess(pid, 0, SIGKILL); },
         [this](const ProcReader::Outcome& outcome) {
             setMessage(outcome == ProcReader::Outcome::sent ? requested()
                                                             : QStringLiteral("Die App konnte nicht beendet werden."));
@@ -182,7 +200,7 @@ void ProcessTools::terminatePort(const ListeningPorts::Server& server)
     }
     const quint64 startTime = *start;
     inBackground<ProcReader::Outcome>(
-        this, [server, startTime] { return ProcReader::signalServer(server, startTime, SIGTERM); },
+        this, Waited::byUser, [server, startTime] { return ProcReader::signalServer(server, startTime, SIGTERM); },
         [this, server](const ProcReader::Outcome& outcome) {
             switch (outcome) {
             case ProcReader::Outcome::changed:

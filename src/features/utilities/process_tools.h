@@ -10,7 +10,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -81,10 +80,6 @@ private:
     Confirm m_confirm;
     qint64 m_ownPid;
     Lister m_lister;
-    /// The listing reads every process's descriptors: on threads of its own
-    /// at a raised nice level, so that on a crowded core the page it fills
-    /// is drawn first.
-    QThreadPool m_listingThreads;
     QList<RunningApplication> m_apps;
     QList<ListeningPorts::Server> m_ports;
     QHash<qint32, quint64> m_startTimes;

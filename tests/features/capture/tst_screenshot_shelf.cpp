@@ -262,6 +262,24 @@ private Q_SLOTS:
         QCOMPARE(w.opened, 1);
     }
 
+    void cardKeepsAShrunkPictureAndCopiesTheWhole()
+    {
+        // A 4K screenshot: only the card's picture stays in memory while the
+        // card shows, the copy reads the whole one again.
+        World w;
+        ScreenshotShelf shelf(w.environment());
+        QImage big(3840, 2160, QImage::Format_RGB32);
+        big.fill(Qt::blue);
+        const QString path = w.dir.filePath(QStringLiteral("gross.png"));
+        QVERIFY(big.save(path, "PNG"));
+        shelf.show(path, false);
+        QCOMPARE(shelf.thumbnail().size(), QSize(320, 180));
+        QCOMPARE(shelf.thumbnail().pixelColor(160, 90), QColor(Qt::blue));
+        shelf.copy();
+        QCOMPARE(w.copied.size(), 1);
+        QCOMPARE(w.copied.constFirst().size(), big.size());
+    }
+
     void actions()
     {
         World w;

@@ -136,7 +136,7 @@ private:
 
 /// The Claude reader's rules on Qt's full parse of every line.
 struct Reference {
-    QHash<QString, qint64> models;
+    ModelTokens models;
     QString detail;
     std::optional<QDateTime> newest;
     QHash<QString, qint64> messages;

@@ -354,8 +354,11 @@ private slots:
             return UsageDay{AIProvider::claude, QDate(2026, month, d), {in, out, 0, 0}};
         };
         QList<UsageDay> days{day(11, 27, 100, 1), day(11, 28, 200, 2), day(11, 29, 300, 3), day(11, 30, 400, 4)};
+        const qint64 unread = UsageScan::filesRead();
         const UsageReport first = UsageScan::run(inputFor(home));
         QCOMPARE(first.days, days);
+        // Each file once, also the one whose messages the other repeats.
+        QCOMPARE(UsageScan::filesRead() - unread, 2);
         QCOMPARE(tokensOf(first, "claude/opus"), 1010);
         // From the cache: nothing read, the same figures.
         const qint64 read = UsageScan::filesRead();

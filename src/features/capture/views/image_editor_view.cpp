@@ -1,5 +1,6 @@
 #include "features/capture/views/image_editor_view.h"
 
+#include "core/memory_return.h"
 #include "features/capture/image_edit_engine.h"
 #include "ui/form_text.h"
 #include "ui/symbols.h"
@@ -353,7 +354,10 @@ void ImageEditorView::render()
         refresh();
     });
     // The same upright decode the boxes were drawn on.
-    watcher->setFuture(QtConcurrent::run([original, plan] { return ImageEditEngine::render(original, plan); }));
+    watcher->setFuture(QtConcurrent::run([original, plan] {
+        const MemoryReturn::PictureJob back;
+        return ImageEditEngine::render(original, plan);
+    }));
     refresh();
 }
 
@@ -376,6 +380,7 @@ void ImageEditorView::save()
         setMessage(failed ? *failed : QStringLiteral("PNG gesichert."));
     });
     watcher->setFuture(QtConcurrent::run([original, plan, target]() -> std::optional<QString> {
+        const MemoryReturn::PictureJob back;
         Rendered r = ImageEditEngine::render(original, plan);
         if (const auto* error = std::get_if<ImageEditEngine::Error>(&r))
             return ImageEditEngine::description(*error);

@@ -88,7 +88,7 @@ MergedUsage accumulate(const QList<ListedFile>& files, const QList<FileScan>& sc
         const ListedFile& file = files.at(f);
         const FileScan& s = scans.at(f);
         const QDateTime time = s.newest.value_or(file.modified);
-        QHash<QString, qint64> tokens = s.models;
+        ModelTokens tokens = s.models;
         QMap<QDate, TokenCounts> days = s.days;
         for (const FileScan::Message& m : s.messages) {
             if (!std::binary_search(shared.cbegin(), shared.cend(), m.id))
@@ -110,16 +110,16 @@ MergedUsage accumulate(const QList<ListedFile>& files, const QList<FileScan>& sc
         }
         for (auto it = days.constBegin(); it != days.constEnd(); ++it)
             merged.days[it.key()] += it.value();
-        for (auto it = tokens.constBegin(); it != tokens.constEnd(); ++it) {
+        for (const ModelTokens::Entry& entry : tokens) {
             // A model seen only in repeated messages was already counted with
             // its first file; it still exists in this one.
-            auto at = index.constFind(it.key());
+            auto at = index.constFind(entry.model);
             if (at == index.constEnd()) {
-                at = index.insert(it.key(), merged.models.size());
-                merged.models.append({it.key(), 0, FileScan::distantPast()});
+                at = index.insert(entry.model, merged.models.size());
+                merged.models.append({entry.model, 0, FileScan::distantPast()});
             }
             MergedUsage::Model& e = merged.models[*at];
-            e.tokens = saturatingAdd(e.tokens, it.value());
+            e.tokens = saturatingAdd(e.tokens, entry.tokens);
             e.last = std::max(e.last, time);
         }
         if (s.newest && (!merged.activity || *s.newest > merged.activity->when))

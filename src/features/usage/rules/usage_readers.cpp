@@ -203,6 +203,7 @@ FileScan ClaudeUsageReader::finish()
         m_scan.messages.append({id, message.counts, day, place->second});
     }
     // Held for the life of the program: no room to spare.
+    m_scan.models.squeeze();
     m_scan.bare.squeeze();
     m_scan.messages.squeeze();
     std::sort(m_scan.bare.begin(), m_scan.bare.end());

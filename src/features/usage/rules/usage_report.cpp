@@ -51,6 +51,45 @@ quint64 FileScan::messageId(QStringView id)
     return h;
 }
 
+ModelTokens::ModelTokens(std::initializer_list<Entry> entries)
+{
+    for (const Entry& e : entries)
+        (*this)[e.model] += e.tokens;
+}
+
+qint64 ModelTokens::value(const QString& model, qint64 fallback) const
+{
+    for (const Entry& e : m_entries) {
+        if (e.model == model)
+            return e.tokens;
+    }
+    return fallback;
+}
+
+bool ModelTokens::contains(const QString& model) const
+{
+    return std::any_of(m_entries.cbegin(), m_entries.cend(), [&model](const Entry& e) { return e.model == model; });
+}
+
+qint64& ModelTokens::operator[](const QString& model)
+{
+    for (Entry& e : m_entries) {
+        if (e.model == model)
+            return e.tokens;
+    }
+    m_entries.append({model, 0});
+    return m_entries.last().tokens;
+}
+
+bool ModelTokens::sameAs(const ModelTokens& other) const
+{
+    if (size() != other.size())
+        return false;
+    return std::all_of(begin(), end(), [&other](const Entry& e) {
+        return other.contains(e.model) && other.value(e.model) == e.tokens;
+    });
+}
+
 std::optional<FileScan::Message> FileScan::message(QStringView id) const
 {
     const quint64 key = messageId(id);

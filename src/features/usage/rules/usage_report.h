@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -91,10 +92,42 @@ struct UsageReport {
     friend bool operator==(const UsageReport&, const UsageReport&) = default;
 };
 
+/// Tokens per model name, in the order the names were first given. A log
+/// names one model or a few: a flat list, where a hash table kept room for
+/// dozens in each of the thousands of files a scan keeps for the life of
+/// the program (about 1.7 kB a file).
+class ModelTokens final {
+public:
+    struct Entry {
+        QString model;
+        qint64 tokens = 0;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    ModelTokens() = default;
+    ModelTokens(std::initializer_list<Entry> entries);
+    /// The model's tokens; `fallback` for a model not listed.
+    qint64 value(const QString& model, qint64 fallback = 0) const;
+    bool contains(const QString& model) const;
+    /// The model's tokens, listed with none first when it was not.
+    qint64& operator[](const QString& model);
+    qsizetype size() const { return m_entries.size(); }
+    bool isEmpty() const { return m_entries.isEmpty(); }
+    QList<Entry>::const_iterator begin() const { return m_entries.cbegin(); }
+    QList<Entry>::const_iterator end() const { return m_entries.cend(); }
+    void squeeze() { m_entries.squeeze(); }
+    /// The same models with the same tokens, in any order.
+    friend bool operator==(const ModelTokens& a, const ModelTokens& b) { return a.sameAs(b); }
+
+private:
+    bool sameAs(const ModelTokens& other) const;
+
+    QList<Entry> m_entries;
+};
+
 /// What one log file contributed.
 struct FileScan {
     /// Tokens per model name exactly as written in the log.
-    QHash<QString, qint64> models;
+    ModelTokens models;
     std::optional<QDateTime> newest;
     QString detail;
     QList<UsageQuota> quotas;

@@ -294,11 +294,14 @@ bool eachLine(const QString& path, const std::function<void(QByteArrayView)>& li
     thread_local const std::unique_ptr<char[]> block(new char[chunk]);
     // So is the piece of a line that runs over a block's end: grown anew for
     // every such line, its blocks scattered the reading threads' heaps, which
-    // then stayed resident. A piece past a megabyte is let go after its file.
+    // then stayed resident. A piece past a block is let go after its file:
+    // kept up to a megabyte, every reading thread came to hold one once the
+    // history had enough screenshots in it, and the scan's memory grew with
+    // the number of files.
     thread_local QByteArray buffer;
     buffer.resize(0);
     const auto release = qScopeGuard([] {
-        if (buffer.capacity() > (qsizetype(1) << 20))
+        if (buffer.capacity() > chunk)
             buffer = QByteArray();
     });
     bool skipping = false; // inside a line that grew past maxLine

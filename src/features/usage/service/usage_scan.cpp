@@ -1,5 +1,7 @@
 #include "features/usage/service/usage_scan.h"
 
+#include "core/memory_return.h"
+
 #include "features/usage/rules/usage_merge.h"
 #include "features/usage/rules/usage_readers.h"
 #include "features/usage/service/opencode_database.h"
@@ -25,9 +27,11 @@ struct Cached {
     FileScan scan;
 };
 
-// Kept for the life of the program; one scan at a time holds the lock.
+// Kept for the life of the program; one scan at a time holds the lock. Per
+// root, by the path as listed: the key shares its text with the listing kept
+// in `folded`, so that a file's path is held once.
 QMutex cacheLock;
-QHash<QString, Cached> cache;
+QHash<QString, QHash<QString, Cached>> cache;
 /// Per root, the last listing and what its files added up to: an unchanged
 /// listing is not folded again.
 struct Folded {
@@ -37,8 +41,8 @@ struct Folded {
 QHash<QString, Folded> folded;
 QAtomicInteger<qint64> readCount;
 
-/// complete: every message with its figures (see ClaudeUsageReader).
-using Reader = std::function<FileScan(const QString& path, const QDateTime& modified, bool complete)>;
+/// Every message with its figures (see ClaudeUsageReader).
+using Reader = std::function<FileScan(const QString& path, const QDateTime& modified)>;
 
 /// The threads that read transcripts: one per core, apart from the pool the
 /// scan itself runs on.
@@ -69,40 +73,48 @@ UsageReport scanCached(AIProvider provider, const QString& root, const QString& 
         + canonicalRoot + u'|';
     if (const auto last = folded.constFind(rootKey); last != folded.constEnd() && last->files == files)
         return reportOf(provider, last->merged, input.now);
-    QSet<QString> live;
-    for (const ListedFile& file : files)
-        live.insert(rootKey + file.path);
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (it.key().startsWith(rootKey) && !live.contains(it.key()))
-            it = cache.erase(it);
-        else
-            ++it;
+    QHash<QString, Cached>& kept = cache[rootKey];
+    {
+        QSet<QString> live;
+        live.reserve(files.size());
+        for (const ListedFile& file : files)
+            live.insert(file.path);
+        for (auto it = kept.begin(); it != kept.end();) {
+            if (!live.contains(it.key()))
+                it = kept.erase(it);
+            else
+                ++it;
+        }
     }
     // Files not read before, or changed since, are read on several threads;
     // the fold below takes every file in listing order, so the report is
     // the same as from one thread.
     QList<ListedFile> unread;
     for (const ListedFile& file : files) {
-        const auto hit = cache.constFind(rootKey + file.path);
-        if (hit == cache.constEnd() || hit->size != file.size || hit->modified != file.modified)
+        const auto hit = kept.constFind(file.path);
+        if (hit == kept.constEnd() || hit->size != file.size || hit->modified != file.modified)
             unread.append(file);
     }
-    const auto readAll = [&read](const QList<ListedFile>& list, bool complete) {
-        return QtConcurrent::blockingMapped<QList<FileScan>>(&readers(), list, [&read, complete](const ListedFile& file) {
+    const auto readAll = [&read](const QList<ListedFile>& list) {
+        return QtConcurrent::blockingMapped<QList<FileScan>>(&readers(), list, [&read](const ListedFile& file) {
             readCount.fetchAndAddRelaxed(1);
-            return read(file.path, file.modified, complete);
+            return read(file.path, file.modified);
         });
     };
-    const QList<FileScan> fresh = readAll(unread, false);
+    // Read with every message's figures: which of them another file repeats
+    // is known only once all are read, and reading a file again for them
+    // cost a tenth of the files a second read. What is not repeated leaves
+    // the scans below, before they are kept.
+    const QList<FileScan> fresh = readAll(unread);
     for (qsizetype i = 0; i < unread.size(); ++i)
-        cache.insert(rootKey + unread.at(i).path, {unread.at(i).size, unread.at(i).modified, fresh.at(i)});
+        kept.insert(unread.at(i).path, {unread.at(i).size, unread.at(i).modified, fresh.at(i)});
     QList<FileScan> scans;
     scans.reserve(files.size());
     for (const ListedFile& file : files)
-        scans.append(cache.value(rootKey + file.path).scan);
-    // A file that repeats messages of another and holds some of them bare
-    // is read once more with every figure; that happens when a session is
-    // resumed, for the file it continues.
+        scans.append(kept.value(file.path).scan);
+    // A kept file that holds bare a message a newly read one repeats (a
+    // session resumed since the last scan) is read once more with every
+    // figure.
     const QList<quint64> shared = sharedMessages(scans);
     QList<ListedFile> lacking;
     QList<qsizetype> places;
@@ -112,19 +124,22 @@ UsageReport scanCached(AIProvider provider, const QString& root, const QString& 
             places.append(i);
         }
     }
-    const QList<FileScan> complete = readAll(lacking, true);
+    const QList<FileScan> complete = readAll(lacking);
     for (qsizetype i = 0; i < lacking.size(); ++i)
         scans[places.at(i)] = complete.at(i);
     const MergedUsage merged = accumulate(files, scans, shared);
     // What stays: per file its totals, the ids of its messages and the
     // figures of those another file repeats.
     for (qsizetype i = 0; i < files.size(); ++i) {
-        FileScan& kept = scans[i];
-        kept.keepFiguresOf(shared);
-        Cached& entry = cache[rootKey + files.at(i).path];
-        entry.scan = kept;
+        FileScan& scan = scans[i];
+        scan.keepFiguresOf(shared);
+        kept[files.at(i).path].scan = scan;
     }
-    folded.insert(rootKey, {files, merged});
+    // The listing kept holds each path as the cache's key does.
+    QList<ListedFile> listing = files;
+    for (ListedFile& file : listing)
+        file.path = kept.find(file.path).key();
+    folded.insert(rootKey, {listing, merged});
     return reportOf(provider, merged, input.now);
 }
 
@@ -201,6 +216,10 @@ QList<CodexHomes::Candidate> resolvedCodexHomes(const QString& home, const std::
 UsageReport run(const Input& input)
 {
     QMutexLocker lock(&cacheLock);
+    // The readers free a line's piece and a file's scan again and again on
+    // a thread each: what they free goes back as they go, not kept at the
+    // end of every reader's heap.
+    const MemoryReturn::HeavyJob heavy;
     UsageReport all;
 
     QSet<QString> claudeSeen;
@@ -211,17 +230,15 @@ UsageReport run(const Input& input)
         claudeSeen.insert(key);
         append(all,
                scanCached(AIProvider::claude, root, key, 2, std::nullopt, input,
-                          [&input](const QString& path, const QDateTime&, bool complete) {
-                              // The file's name is its session's id.
-                              const QString session = complete ? QString() : QFileInfo(path).completeBaseName();
-                              return readLines(path, ClaudeUsageReader(input.zone, session.toStdString()));
+                          [&input](const QString& path, const QDateTime&) {
+                              return readLines(path, ClaudeUsageReader(input.zone));
                           }),
                false);
     }
 
     for (const auto& home : resolvedCodexHomes(input.home, input.environmentCodexHome, input.codexHomes)) {
         UsageReport codex = scanCached(AIProvider::codex, home.sessions, home.sessions, 4, QStringLiteral("rollout-"),
-                                       input, [&input](const QString& path, const QDateTime& modified, bool) {
+                                       input, [&input](const QString& path, const QDateTime& modified) {
                                            return readLines(path, CodexUsageReader(modified, input.zone));
                                        });
         for (UsageQuota& quota : codex.quotas)
@@ -233,7 +250,7 @@ UsageReport run(const Input& input)
         const QString root = input.home + QStringLiteral("/.copilot/session-state");
         append(all,
                scanCached(AIProvider::copilot, root, UsageFiles::canonical(root), 3, QStringLiteral("events"), input,
-                          [&input](const QString& path, const QDateTime& modified, bool) {
+                          [&input](const QString& path, const QDateTime& modified) {
                               return readLines(path, CopilotUsageReader(modified, input.zone));
                           }),
                false);
