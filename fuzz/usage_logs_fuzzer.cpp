@@ -17,8 +17,8 @@ void require(bool condition)
 
 void checkScan(const FileScan& scan)
 {
-    for (auto it = scan.models.constBegin(); it != scan.models.constEnd(); ++it)
-        require(!it.key().isNull());
+    for (const ModelTokens::Entry& entry : scan.models)
+        require(!entry.model.isNull());
 }
 
 } // namespace
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkScan(CodexUsage::scan(bytes, modified));
     const FileScan copilot = CopilotUsage::scan(bytes, modified);
     checkScan(copilot);
-    for (qint64 tokens : copilot.models)
-        require(tokens >= 0);
+    for (const ModelTokens::Entry& entry : copilot.models)
+        require(entry.tokens >= 0);
 
     const QString text = QString::fromUtf8(bytes);
     (void)ModelUsageTime::iso(text);
