@@ -170,32 +170,17 @@ QString reasonIn(const QString& error)
     return at < 0 ? error : error.mid(at + marker.size());
 }
 
-QString finalTarget(const QString& path)
-{
-    QString current = path;
-    for (int hop = 0; hop < 40; ++hop) {
-        const QFileInfo info(current);
-        if (!info.isSymLink())
-            return current;
-        const QByteArray native = QFile::encodeName(current);
-        char buffer[4096];
-        const ssize_t n = ::readlink(native.constData(), buffer, sizeof buffer - 1);
-        if (n <= 0)
-            return current;
-        buffer[n] = '\0';
-        const QString target = QFile::decodeName(buffer);
-        current = QDir::isAbsolutePath(target) ? target : QDir(info.path()).filePath(target);
-    }
-    return current;
-}
+namespace {
 
-QString ownTarget(const QString& path)
+/// Follows `path`'s links, at most 40 hops, as long as `follow` takes the
+/// link (its lstat); the first name that is no link, or one not taken.
+QString followLinks(const QString& path, bool (*follow)(const struct stat&))
 {
     QString current = path;
     for (int hop = 0; hop < 40; ++hop) {
         const QByteArray native = QFile::encodeName(current);
         struct stat link {};
-        if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid())
+        if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || !follow(link))
             return current;
         char buffer[4096];
         const ssize_t n = ::readlink(native.constData(), buffer, sizeof buffer - 1);
@@ -206,6 +191,18 @@ QString ownTarget(const QString& path)
         current = QDir::isAbsolutePath(target) ? target : QDir(QFileInfo(current).path()).filePath(target);
     }
     return current;
+}
+
+} // namespace
+
+QString finalTarget(const QString& path)
+{
+    return followLinks(path, [](const struct stat&) { return true; });
+}
+
+QString ownTarget(const QString& path)
+{
+    return followLinks(path, [](const struct stat& link) { return link.st_uid == ::geteuid(); });
 }
 
 QString asideName(const QString& path, const QDateTime& now)

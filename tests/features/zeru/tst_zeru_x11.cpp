@@ -180,6 +180,17 @@ class TstZeruX11 final : public QObject {
         QVERIFY(QFile::exists(photo));
     }
 
+    /// A light band under the island, where its picture is read, and a
+    /// window below it that the file is dragged from.
+    bool showAround(Plain& backdrop, Plain& source) const
+    {
+        backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 320);
+        backdrop.show();
+        source.setGeometry(m_screen.x(), m_screen.y() + 400, 400, 300);
+        source.show();
+        return QTest::qWaitForWindowExposed(&backdrop, patience) && QTest::qWaitForWindowExposed(&source, patience);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -206,16 +217,12 @@ private Q_SLOTS:
 
     void cleanupTestCase() { X11Tools::endAll({&m_app}); }
 
+
     void droppedPhotoForTheWeb()
     {
         Plain backdrop;
-        backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 320);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         Plain source;
-        source.setGeometry(m_screen.x(), m_screen.y() + 400, 400, 300);
-        source.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
+        QVERIFY(showAround(backdrop, source));
         QTemporaryDir files;
         const QString photo = files.filePath(QStringLiteral("Foto.jpg"));
         QVERIFY(makePhoto(photo));
@@ -263,13 +270,8 @@ private Q_SLOTS:
             QVERIFY(X11Tools::waitFor([&] { return AtSpi::findIn(program, island, QStringLiteral("Fertig")).extents.isEmpty(); }));
         }
         Plain backdrop;
-        backdrop.setGeometry(m_screen.x(), m_screen.y(), m_screen.width(), 320);
-        backdrop.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&backdrop, patience));
         Plain source;
-        source.setGeometry(m_screen.x(), m_screen.y() + 400, 400, 300);
-        source.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&source, patience));
+        QVERIFY(showAround(backdrop, source));
         QTemporaryDir files;
         const QString photo = files.filePath(QStringLiteral("Foto.jpg"));
         QVERIFY(makePhoto(photo));
