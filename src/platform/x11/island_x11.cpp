@@ -333,23 +333,32 @@ bool KeyboardStandIn::nativeEvent(const QByteArray& eventType, void* message, qi
 
 void KeyboardStandIn::prepareKeyboard()
 {
+    // Told once: the compositor will not offer one later, nor a module
+    // appear.
+    static bool toldMissing = false;
+    static bool toldFailed = false;
+    if (toldMissing)
+        return;
     if (!m_virtualKeyboard) {
         const WaylandKeysApi* api = ModuleLibrary::openOnce<WaylandKeysApi>("libquellix_waylandkeys.so", waylandKeysModuleEntry,
                                                                              waylandKeysModuleVersion, nullptr);
-        if (!api)
+        if (!api) {
+            toldMissing = true;
+            qCWarning(lcIslandX11) << "no Wayland keys module: keys typed as the island gives the keyboard back are lost";
             return;
+        }
         m_virtualKeyboard.reset(api->virtualKeyboard());
     }
-    static bool toldMissing = false;
     switch (m_virtualKeyboard->prepare(IslandX11::qtConnection())) {
     case WaylandTypeResult::typed:
         return;
     case WaylandTypeResult::noVirtualKeyboard:
-        if (!std::exchange(toldMissing, true))
-            qCInfo(lcIslandX11) << "the compositor offers no virtual keyboard: keys typed as the island gives the keyboard back are lost";
+        toldMissing = true;
+        qCInfo(lcIslandX11) << "the compositor offers no virtual keyboard: keys typed as the island gives the keyboard back are lost";
         break;
     case WaylandTypeResult::failed:
-        qCWarning(lcIslandX11) << "no virtual keyboard of the compositor for the keys typed as the island gave the keyboard back";
+        if (!std::exchange(toldFailed, true))
+            qCWarning(lcIslandX11) << "no virtual keyboard of the compositor for the keys typed as the island gives the keyboard back";
         break;
     }
     m_virtualKeyboard.reset();
