@@ -647,6 +647,65 @@ private Q_SLOTS:
         QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
     }
 
+    void aKeyTypedAtOnceAfterTheAnswerReachesTheTerminal_data()
+    {
+        QTest::addColumn<bool>("card"); // a permission card answered, else the island closed
+        QTest::addColumn<QStringList>("answer"); // wtype's arguments
+        const QStringList allow{QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"), QStringLiteral("Return"),
+                                QStringLiteral("-m"), QStringLiteral("ctrl")};
+        const QStringList escape{QStringLiteral("-k"), QStringLiteral("Escape")};
+        QTest::newRow("card, Strg+Eingabe") << true << allow;
+        QTest::newRow("card, Escape") << true << escape;
+        QTest::newRow("island, Escape") << false << escape;
+    }
+
+    void aKeyTypedAtOnceAfterTheAnswerReachesTheTerminal()
+    {
+        // The user answers the card (or closes the island) and types a key
+        // with no pause at all: the compositor sends it to the island's
+        // keyboard window before the program has read the answer. It reaches
+        // the terminal all the same, before what is typed next, and nothing
+        // else does: what follows arrives as typed (no modifier stays held).
+        QFETCH(bool, card);
+        QFETCH(QStringList, answer);
+        QVERIFY(!m_closed.isEmpty());
+        QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        const QString before = typedIntoTerminal();
+        const QStringList typed = answer + QStringList{QStringLiteral("z")};
+
+        QProcess hook;
+        if (card) {
+            QVERIFY(PermissionRequest::ask(hook, m_app.processEnvironment()));
+            QVERIFY2(X11Tools::waitFor([] { return !PermissionRequest::allowButton().extents.isEmpty(); }, patience),
+                     "no card with «Erlauben» on the island");
+            QVERIFY(X11Tools::waitFor([this] { return focusedWindow() != QStringLiteral("foot"); }, patience));
+            // Until the card is armed its keys answer nothing, and what
+            // follows them stays on the island.
+            QVERIFY2(X11Tools::waitFor([&] {
+                type(typed);
+                return hook.waitForFinished(2000);
+            }, patience), "the card was not answered");
+        } else {
+            action(QStringLiteral("toggleIsland"));
+            QVERIFY(!closedNow(waitForScreen([this](const QImage& s) { return notNative(s).height() > m_closed.height() + 60; })));
+            QVERIFY(X11Tools::waitFor([this] { return focusedWindow() != QStringLiteral("foot"); }, patience));
+            type(typed);
+            QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        }
+        // The terminal hands on whole lines: the keys show with the next.
+        QVERIFY(X11Tools::waitFor([this] { return focusedWindow() == QStringLiteral("foot"); }, patience));
+        type({QStringLiteral("danach"), QStringLiteral("-k"), QStringLiteral("Return")});
+        QVERIFY(X11Tools::waitFor([&] { return typedIntoTerminal().endsWith(u'\n') && typedIntoTerminal().size() > before.size(); },
+                                  patience));
+        QCOMPARE(typedIntoTerminal(), before + QStringLiteral("zdanach\n"));
+        if (card) {
+            // Answered under the pointer, it may stay open: a click away closes it.
+            click({screenWidth / 2, screenHeight - 50}, false);
+            QVERIFY(closedNow(waitForScreen([this](const QImage& s) { return closedNow(s); })));
+        }
+    }
+
     void filesDraggedFromANativeProgramAreShelvedAndEachDragEnds()
     {
         // A native program drags a file (as a file manager does) onto the

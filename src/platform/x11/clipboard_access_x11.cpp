@@ -106,7 +106,7 @@ void XWaylandClipboardAccess::next()
         return;
     }
     if (!m_standIn)
-        m_standIn = std::make_unique<KeyboardStandIn>();
+        m_standIn = std::make_unique<KeyboardStandIn>(false);
     // The toolkit hears of the focus from the X server: then the server is
     // asked whether it is ours indeed.
     m_focus = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
@@ -128,7 +128,7 @@ void XWaylandClipboardAccess::withKeyboard()
     // the clipboard (the server refuses such claims): a property change of
     // our own brings the server's time now.
     if (!m_standIn)
-        m_standIn = std::make_unique<KeyboardStandIn>();
+        m_standIn = std::make_unique<KeyboardStandIn>(false);
     m_standIn->create();
     m_stamp = static_cast<xcb_window_t>(m_standIn->winId());
     m_timing = true;

@@ -1,5 +1,6 @@
 #include "platform/x11/island_x11.h"
 
+#include "core/module_library.h"
 #include "platform/fake/island_platform_fake.h"
 #include "platform/x11/wayland_keyboard_stand_in.h"
 #include "platform/x11/xcb_extensions.h"
@@ -9,6 +10,7 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPainter>
@@ -26,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcIslandX11, "ch.tarnwick.quellix.island.x11", QtInfoMsg)
@@ -179,8 +182,25 @@ void replaceLentPanel(const QString& before, const QString& now)
 
 // ---- window system -----------------------------------------------------------
 
-KeyboardStandIn::KeyboardStandIn()
+namespace {
+/// How long after the give-back keys that reach the stand-in are still the
+/// user's typing meant for the window that gets the keyboard back (the
+/// compositor sends them before it learns the stand-in is gone).
+constexpr int lateKeysBound = 300;
+} // namespace
+
+KeyboardStandIn::KeyboardStandIn(bool typesLateKeysAgain) : m_typesLateKeysAgain(typesLateKeysAgain)
 {
+    m_lateBound = new QTimer(this);
+    m_lateBound->setSingleShot(true);
+    m_lateBound->setInterval(lateKeysBound);
+    connect(m_lateBound, &QTimer::timeout, this, [this] {
+        typeLateKeys();
+        // The keyboard never left: typed again, they would come back here.
+        if (!m_late.empty())
+            qCDebug(lcIslandX11) << "the keyboard stayed with the stand-in:" << m_late.size() << "late key events dropped";
+        m_late.clear();
+    });
     setFlags(Qt::Window | Qt::FramelessWindowHint);
     setTitle(QStringLiteral("Quellix Tastatur"));
     QSurfaceFormat format = QSurfaceFormat::defaultFormat();
@@ -224,6 +244,19 @@ void KeyboardStandIn::setPanel(QWindow* panel)
     disconnect(m_panelFocus);
     if (panel || QGuiApplication::focusWindow() != this)
         logAsLent(panel);
+    // Given back, the keys that still reach this window are gathered; taken
+    // again, they are the panel's (only those it was handed were).
+    m_late.clear();
+    m_focusLeft = false;
+    if (!panel && m_panel && m_typesLateKeysAgain) {
+        m_lateBound->start();
+        // The keymap the keys come with, handed to the compositor now: once
+        // the keyboard has left, each moment counts (keys typed then go to
+        // the other window directly, ahead of those typed again).
+        prepareKeyboard();
+    } else {
+        m_lateBound->stop();
+    }
     m_panel = panel;
     // Input methods follow the focus object of the window that has the keys.
     if (panel)
@@ -262,9 +295,88 @@ bool KeyboardStandIn::event(QEvent* event)
     // Keys no shortcut took go to the panel's focus widget as if the panel
     // had the keyboard; unhandled ones climb to the panel itself (Escape
     // closes it there).
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && m_panel)
+    const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    if (key && m_panel)
         return QCoreApplication::sendEvent(m_panel, event);
+    if (key && m_lateBound->isActive()) {
+        // The keys as the X server had them; its own repeats are the
+        // compositor's to make again.
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if (!k->isAutoRepeat())
+            m_late.push_back({event->type() == QEvent::KeyPress, k->nativeScanCode(), quint32(k->timestamp())});
+        if (m_focusLeft)
+            QMetaObject::invokeMethod(this, &KeyboardStandIn::typeLateKeys, Qt::QueuedConnection);
+        return true;
+    }
     return QRasterWindow::event(event);
+}
+
+bool KeyboardStandIn::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    if (m_lateBound->isActive() && eventType == "xcb_generic_event_t") {
+        const auto* ev = static_cast<const xcb_generic_event_t*>(message);
+        if ((ev->response_type & 0x7f) == XCB_FOCUS_OUT) {
+            const auto* out = static_cast<const xcb_focus_out_event_t*>(message);
+            // A grab keeps the focus where it was; the pointer's focus is
+            // none of the keyboard's.
+            if (out->event == static_cast<xcb_window_t>(winId()) && out->detail != XCB_NOTIFY_DETAIL_POINTER
+                && (out->mode == XCB_NOTIFY_MODE_NORMAL || out->mode == XCB_NOTIFY_MODE_WHILE_GRABBED)) {
+                m_focusLeft = true;
+                // Key events Qt read before this one may still wait in its
+                // queue: typed after them.
+                QMetaObject::invokeMethod(this, &KeyboardStandIn::typeLateKeys, Qt::QueuedConnection);
+            }
+        }
+    }
+    return QRasterWindow::nativeEvent(eventType, message, result);
+}
+
+void KeyboardStandIn::prepareKeyboard()
+{
+    // Told once: the compositor will not offer one later, nor a module
+    // appear.
+    static bool toldMissing = false;
+    static bool toldFailed = false;
+    if (toldMissing)
+        return;
+    if (!m_virtualKeyboard) {
+        const WaylandKeysApi* api = ModuleLibrary::openOnce<WaylandKeysApi>("libquellix_waylandkeys.so", waylandKeysModuleEntry,
+                                                                             waylandKeysModuleVersion, nullptr);
+        if (!api) {
+            toldMissing = true;
+            qCWarning(lcIslandX11) << "no Wayland keys module: keys typed as the island gives the keyboard back are lost";
+            return;
+        }
+        m_virtualKeyboard.reset(api->virtualKeyboard());
+    }
+    switch (m_virtualKeyboard->prepare(IslandX11::qtConnection())) {
+    case WaylandTypeResult::typed:
+        return;
+    case WaylandTypeResult::noVirtualKeyboard:
+        toldMissing = true;
+        qCInfo(lcIslandX11) << "the compositor offers no virtual keyboard: keys typed as the island gives the keyboard back are lost";
+        break;
+    case WaylandTypeResult::failed:
+        if (!std::exchange(toldFailed, true))
+            qCWarning(lcIslandX11) << "no virtual keyboard of the compositor for the keys typed as the island gives the keyboard back";
+        break;
+    }
+    m_virtualKeyboard.reset();
+}
+
+void KeyboardStandIn::typeLateKeys()
+{
+    if (m_late.empty() || !m_focusLeft)
+        return;
+    std::vector<WaylandTypedKey> keys;
+    keys.reserve(m_late.size());
+    for (const LateKey& k : m_late)
+        keys.push_back({k.pressed, k.code, k.time});
+    m_late.clear();
+    if (m_virtualKeyboard && !m_virtualKeyboard->type(keys.data(), int(keys.size()))) {
+        qCWarning(lcIslandX11) << keys.size() << "key events typed as the island gave the keyboard back could not be typed again";
+        m_virtualKeyboard.reset();
+    }
 }
 
 X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
@@ -548,8 +660,11 @@ void X11IslandWindowSystem::giveKeyboard(QWindow* window)
             keys->take(window);
             return;
         }
+        // wlroots' compositors send the stand-in keys until they learn it is
+        // gone; they offer every client a virtual keyboard to type them again.
         if (!m_standIn)
-            m_standIn = std::make_unique<KeyboardStandIn>();
+            m_standIn = std::make_unique<KeyboardStandIn>(
+                windowManagerName(m_c, m_root).contains(QLatin1String("wlroots"), Qt::CaseInsensitive));
         m_standIn->setPanel(window);
         m_standIn->present(m_c);
         return;

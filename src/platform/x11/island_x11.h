@@ -15,9 +15,11 @@
 #include <QSet>
 
 class WaylandKeyboardStandIn;
+class WaylandVirtualKeyboard;
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -54,9 +56,15 @@ bool clipboardFollowsKeyboard(xcb_connection_t* connection);
 /// While it has the keyboard the panel is Qt's active window and its focus
 /// object is the panel's, so the panel's shortcuts and fields see the keys as
 /// if the panel had them itself.
+///
+/// Under a wlroots compositor the keys typed just after the panel gives the
+/// keyboard back may already be on their way to this window when it is
+/// hidden; `typesLateKeysAgain` has them typed again through the compositor
+/// once the keyboard has left it, so that they reach the window they were
+/// meant for.
 class KeyboardStandIn final : public QRasterWindow {
 public:
-    KeyboardStandIn();
+    explicit KeyboardStandIn(bool typesLateKeysAgain);
     ~KeyboardStandIn() override;
     void setPanel(QWindow* panel);
     QWindow* panel() const { return m_panel; }
@@ -67,9 +75,19 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct LateKey {
+        bool pressed;
+        quint32 code; // X key code
+        quint32 time;
+    };
+    /// Hands the compositor the keymap the late keys came with.
+    void prepareKeyboard();
+    /// Types the late keys gathered so far again, once the keyboard has left.
+    void typeLateKeys();
     /// Keeps Qt's refusals to activate `panel` (nullptr: none) out of the
     /// log: they come while this window has the keys in its stead.
     void logAsLent(const QWindow* panel);
@@ -77,6 +95,15 @@ private:
     QMetaObject::Connection m_panelFocus;
     /// The panel as Qt's log names it, while its refusals are kept out.
     QString m_loggedPanel;
+    const bool m_typesLateKeysAgain;
+    /// Keys gathered since the panel gave the keyboard back, while
+    /// m_lateBound runs; typed again once the X server took the focus away.
+    std::vector<LateKey> m_late;
+    QTimer* m_lateBound = nullptr;
+    bool m_focusLeft = false;
+    /// Where the late keys are typed again, with the keymap of the last
+    /// give-back; made at the first.
+    std::unique_ptr<WaylandVirtualKeyboard> m_virtualKeyboard;
 };
 
 class X11IslandWindowSystem final : public IslandWindowSystem {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <xcb/xcb.h>
+
 QUELLIX_EXPORT_BEGIN
 
 // What the Wayland keys module (libquellix_waylandkeys.so) hands the platform
@@ -71,15 +73,49 @@ public:
     virtual bool hasKeyboard() const = 0;
 };
 
+/// A key the X server delivered, to be typed again through the compositor.
+struct WaylandTypedKey {
+    bool pressed = false;
+    /// The X key code (the kernel's code plus 8).
+    std::uint32_t code = 0;
+    std::uint32_t time = 0;
+};
+
+/// What a virtual keyboard could do.
+enum class WaylandTypeResult {
+    typed,
+    /// The compositor offers no virtual keyboard.
+    noVirtualKeyboard,
+    /// No compositor answers, or the X server's keymap could not be read.
+    failed,
+};
+
+/// A virtual keyboard of the program's own on the compositor that
+/// WAYLAND_DISPLAY names, on a connection of its own. One thread.
+class WaylandVirtualKeyboard {
+public:
+    virtual ~WaylandVirtualKeyboard() = default;
+    /// Takes the keymap and locks the X server has for its keyboard on `x`
+    /// now (XWayland's mirror the compositor's) and hands the compositor
+    /// the keymap, ahead of the keys. Blocks for a few round trips.
+    virtual WaylandTypeResult prepare(xcb_connection_t* x) = 0;
+    /// Types `keys` in their order with the keymap prepare() took, and
+    /// releases every key still down at the end. They reach whichever window
+    /// the compositor gives the keys now.
+    virtual bool type(const WaylandTypedKey* keys, int count) = 0;
+};
+
 struct WaylandKeysApi {
     int version;
     /// Connects to the compositor that WAYLAND_DISPLAY names; nullptr where
     /// none answers or it lacks a seat with a keyboard, shared memory or
     /// xdg-shell. `sink` outlives the surface.
     WaylandKeyboardSurface* (*connect)(WaylandKeyboardSink* sink, const char* title);
+    /// A virtual keyboard, not connected before its first prepare().
+    WaylandVirtualKeyboard* (*virtualKeyboard)();
 };
 
-inline constexpr int waylandKeysModuleVersion = 1;
+inline constexpr int waylandKeysModuleVersion = 2;
 inline constexpr const char* waylandKeysModuleEntry = "quellix_waylandkeys_module";
 
 QUELLIX_EXPORT_END

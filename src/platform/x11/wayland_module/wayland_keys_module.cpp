@@ -4,24 +4,29 @@
 
 #include "platform/x11/wayland_keys_api.h"
 
+#include "virtual-keyboard-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
-// The protocol's tables, generated: they need the header's declarations, after
+// The protocols' tables, generated: they need the headers' declarations, after
 // which the generator's visibility mark is ignored (the module hides every
 // symbol but its entry anyway).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
+#include "virtual-keyboard-protocol.c"
 #include "xdg-shell-protocol.c"
 #pragma GCC diagnostic pop
 
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -404,7 +409,226 @@ WaylandKeyboardSurface* connectSurface(WaylandKeyboardSink* sink, const char* ti
     return surface;
 }
 
-const WaylandKeysApi api = {waylandKeysModuleVersion, &connectSurface};
+/// The keymap of the X server's keyboard and the locks it holds now.
+struct XKeyboard {
+    xkb_keymap* keymap = nullptr;
+    xkb_mod_mask_t locked = 0;
+    xkb_layout_index_t group = 0;
+};
+
+bool readXKeyboard(xkb_context* xkb, xcb_connection_t* x, XKeyboard& out)
+{
+    if (!xkb_x11_setup_xkb_extension(x, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+        return false;
+    const int32_t device = xkb_x11_get_core_keyboard_device_id(x);
+    if (device < 0)
+        return false;
+    out.keymap = xkb_x11_keymap_new_from_device(xkb, x, device, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!out.keymap)
+        return false;
+    // Caps Lock and the layout stay as they are; a modifier held down now
+    // was pressed before the keys to type, and is not theirs.
+    if (xkb_state* state = xkb_x11_state_new_from_device(out.keymap, x, device)) {
+        out.locked = xkb_state_serialize_mods(state, XKB_STATE_MODS_LOCKED);
+        out.group = xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_LOCKED);
+        xkb_state_unref(state);
+    }
+    return true;
+}
+
+/// A connection of its own with a virtual keyboard on the compositor's first
+/// seat.
+class VirtualKeyboard final : public WaylandVirtualKeyboard {
+public:
+    ~VirtualKeyboard() override
+    {
+        disconnect();
+        if (m_xkb)
+            xkb_context_unref(m_xkb);
+    }
+
+    WaylandTypeResult prepare(xcb_connection_t* x) override
+    {
+        if (!m_display) {
+            const WaylandTypeResult connected = connect();
+            if (connected != WaylandTypeResult::typed) {
+                disconnect();
+                return connected;
+            }
+        }
+        if (!m_xkb && !(m_xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS)))
+            return WaylandTypeResult::failed;
+        XKeyboard now;
+        if (!readXKeyboard(m_xkb, x, now))
+            return WaylandTypeResult::failed;
+        char* text = xkb_keymap_get_as_string(now.keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        xkb_state* state = text ? xkb_state_new(now.keymap) : nullptr;
+        xkb_keymap_unref(now.keymap);
+        if (!state) {
+            std::free(text);
+            return WaylandTypeResult::failed;
+        }
+        xkb_state_update_mask(state, 0, 0, now.locked, 0, 0, now.group);
+        if (m_state)
+            xkb_state_unref(m_state);
+        m_state = state;
+        // The same keymap is handed over once.
+        const bool sent = m_keymap == text || sendKeymap(text);
+        m_keymap = text;
+        std::free(text);
+        if (!sent)
+            m_keymap.clear();
+        modifiers();
+        if (!sent || wl_display_flush(m_display) < 0) {
+            disconnect();
+            return WaylandTypeResult::failed;
+        }
+        return WaylandTypeResult::typed;
+    }
+
+    bool type(const WaylandTypedKey* keys, int count) override
+    {
+        if (!m_display || !m_state)
+            return false;
+        std::vector<uint32_t> down;
+        uint32_t last = 0;
+        for (int i = 0; i < count; ++i) {
+            const WaylandTypedKey& k = keys[i];
+            const auto held = std::find(down.begin(), down.end(), k.code);
+            // A key is pressed once and released once: a press of one down
+            // already, or a release of one not down (pressed before the keys
+            // to type), is left out.
+            if (k.pressed == (held != down.end()))
+                continue;
+            if (k.pressed)
+                down.push_back(k.code);
+            else
+                down.erase(held);
+            key(k.time, k.code, k.pressed);
+            last = k.time;
+        }
+        // Nothing stays held on the compositor's side.
+        for (auto c = down.rbegin(); c != down.rend(); ++c)
+            key(last, *c, false);
+        if (wl_display_roundtrip(m_display) < 0) {
+            disconnect();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    WaylandTypeResult connect()
+    {
+        m_display = wl_display_connect(nullptr);
+        if (!m_display)
+            return WaylandTypeResult::failed;
+        m_registry = wl_display_get_registry(m_display);
+        wl_registry_add_listener(m_registry, &registryListener, this);
+        if (wl_display_roundtrip(m_display) < 0 || !m_seat)
+            return WaylandTypeResult::failed;
+        if (!m_manager)
+            return WaylandTypeResult::noVirtualKeyboard;
+        m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
+        return m_keyboard ? WaylandTypeResult::typed : WaylandTypeResult::failed;
+    }
+
+    void disconnect()
+    {
+        if (m_keyboard)
+            zwp_virtual_keyboard_v1_destroy(m_keyboard);
+        if (m_manager)
+            // The manager has no destructor request of its own.
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(m_manager));
+        if (m_seat)
+            wl_seat_destroy(m_seat);
+        if (m_registry)
+            wl_registry_destroy(m_registry);
+        if (m_display) {
+            wl_display_flush(m_display);
+            wl_display_disconnect(m_display);
+        }
+        if (m_state)
+            xkb_state_unref(m_state);
+        m_keyboard = nullptr;
+        m_manager = nullptr;
+        m_seat = nullptr;
+        m_registry = nullptr;
+        m_display = nullptr;
+        m_state = nullptr;
+        m_keymap.clear();
+    }
+
+    bool sendKeymap(const char* text)
+    {
+        const size_t size = std::strlen(text) + 1;
+        const int fd = memfd_create("quellix-keymap", MFD_CLOEXEC);
+        bool written = fd >= 0;
+        for (size_t done = 0; written && done < size;) {
+            const ssize_t n = write(fd, text + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            written = n > 0;
+            done += written ? size_t(n) : 0;
+        }
+        if (written)
+            // The request takes a copy of the descriptor.
+            zwp_virtual_keyboard_v1_keymap(m_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, uint32_t(size));
+        if (fd >= 0)
+            close(fd);
+        return written;
+    }
+
+    void key(uint32_t time, uint32_t code, bool pressed)
+    {
+        zwp_virtual_keyboard_v1_key(m_keyboard, time, code - 8,
+                                    pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        xkb_state_update_key(m_state, code, pressed ? XKB_KEY_DOWN : XKB_KEY_UP);
+        // The compositor takes the modifiers as told, not from the keys.
+        modifiers();
+    }
+
+    void modifiers()
+    {
+        zwp_virtual_keyboard_v1_modifiers(m_keyboard, xkb_state_serialize_mods(m_state, XKB_STATE_MODS_DEPRESSED),
+                                          xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LATCHED),
+                                          xkb_state_serialize_mods(m_state, XKB_STATE_MODS_LOCKED),
+                                          xkb_state_serialize_layout(m_state, XKB_STATE_LAYOUT_EFFECTIVE));
+    }
+
+    void global(wl_registry* registry, uint32_t name, const char* interface)
+    {
+        if (std::strcmp(interface, wl_seat_interface.name) == 0 && !m_seat)
+            m_seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0 && !m_manager)
+            m_manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
+                wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    }
+
+    static const wl_registry_listener registryListener;
+
+    wl_display* m_display = nullptr;
+    wl_registry* m_registry = nullptr;
+    wl_seat* m_seat = nullptr;
+    zwp_virtual_keyboard_manager_v1* m_manager = nullptr;
+    zwp_virtual_keyboard_v1* m_keyboard = nullptr;
+    xkb_context* m_xkb = nullptr;
+    xkb_state* m_state = nullptr;
+    /// The keymap the compositor has for this keyboard.
+    std::string m_keymap;
+};
+
+const wl_registry_listener VirtualKeyboard::registryListener = {
+    [](void* data, wl_registry* r, uint32_t name, const char* interface, uint32_t) {
+        static_cast<VirtualKeyboard*>(data)->global(r, name, interface);
+    },
+    [](void*, wl_registry*, uint32_t) {},
+};
+
+WaylandVirtualKeyboard* newVirtualKeyboard() { return new VirtualKeyboard; }
+
+const WaylandKeysApi api = {waylandKeysModuleVersion, &connectSurface, &newVirtualKeyboard};
 
 } // namespace
 
