@@ -1062,12 +1062,9 @@ private Q_SLOTS:
         // comes up). This session has no screenshot portal that answers, no
         // global shortcuts and no pointer at the screen's edge: the user
         // reads each, one after the other, the screenshot's with its reason.
-        m_app.terminate();
-        QVERIFY(m_app.waitForFinished(patience));
-        QVERIFY(X11Tools::waitFor([this] { return island().isEmpty(); }, patience));
-        m_app.start(QStringLiteral(QUELLIX_BIN_DIR "/quellix"), QStringList());
-        QVERIFY(m_app.waitForStarted());
-        QVERIFY(X11Tools::waitFor([this] { return !island().isEmpty(); }, patience));
+        restartApp();
+        if (QTest::currentTestFailed())
+            return;
         action(QStringLiteral("captureArea"));
         const QString dial = QStringLiteral("Der Rand-Regler braucht eine X11-Sitzung.");
         QStringList said;
