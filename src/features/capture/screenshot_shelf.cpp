@@ -38,11 +38,11 @@ QImage loadImage(const QString& path)
 
 /// The card's picture: the image at the path shrunk to twice the card's
 /// frame, so that a 4K screenshot does not stay in memory whole while its
-/// card shows; what decoding it took goes back at once.
+/// card shows; what decoding it took goes back soon after, off this thread.
 QImage loadThumbnail(const QString& path)
 {
-    const MemoryReturn::PictureJob back;
     const QImage image = loadImage(path);
+    MemoryReturn::jobEnded();
     if (image.isNull())
         return image;
     return image.scaled(QSize(320, 200), Qt::KeepAspectRatio, Qt::SmoothTransformation);

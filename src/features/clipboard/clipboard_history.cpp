@@ -223,11 +223,12 @@ void ClipboardHistory::takeImage(const ClipboardOffer& offer, ClipList& list)
     const QUuid id = item.id;
     auto* watcher = new QFutureWatcher<Kept>(this);
     connect(watcher, &QFutureWatcher<Kept>::finished, this, [this, watcher, id] {
-        // The copied bytes leave memory here (their file is on disk).
-        const MemoryReturn::PictureJob back;
         watcher->deleteLater();
         if (!watcher->isCanceled())
             imageKept(id, watcher->result());
+        // The copied bytes left memory here (their file is on disk); they go
+        // back to the system off this thread once the workers rest.
+        MemoryReturn::jobEnded();
     });
     watcher->setFuture(QtConcurrent::run(&m_decoder, [folder = m_folder, id, bytes = offer.image, format = offer.imageFormat,
                                                       dropped]() mutable {

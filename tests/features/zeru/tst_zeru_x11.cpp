@@ -217,7 +217,6 @@ private Q_SLOTS:
 
     void cleanupTestCase() { X11Tools::endAll({&m_app}); }
 
-
     void droppedPhotoForTheWeb()
     {
         Plain backdrop;
