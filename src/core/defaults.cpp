@@ -319,18 +319,15 @@ QSet<Defaults*>& openStores()
 }
 bool postRoutineArmed = false;
 
-/// True when every open store's values are on the disk.
-bool syncOpenStores()
+void syncOpenStores()
 {
     QList<Defaults*> stores;
     {
         QMutexLocker guard(&openStoresLock);
         stores = openStores().values();
     }
-    bool all = true;
     for (Defaults* store : std::as_const(stores))
-        all = store->sync() && all;
-    return all;
+        store->sync();
 }
 
 void syncAtApplicationEnd()
@@ -348,7 +345,7 @@ void syncAtExit(Defaults* store)
 {
     QMutexLocker guard(&openStoresLock);
     openStores().insert(store);
-    static const bool atExit = [] { return std::atexit([] { syncOpenStores(); }) == 0; }();
+    static const bool atExit = [] { return std::atexit(syncOpenStores) == 0; }();
     Q_UNUSED(atExit);
     if (!postRoutineArmed && QCoreApplication::instance()) {
         postRoutineArmed = true;
@@ -789,10 +786,10 @@ Defaults::~Defaults()
         sync();
 }
 
-bool Defaults::syncAll()
+void Defaults::syncAll()
 {
     programEnding.store(true);
-    return syncOpenStores();
+    syncOpenStores();
 }
 
 bool Defaults::sync()
