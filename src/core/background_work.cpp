@@ -29,9 +29,11 @@ int endProgram(int status, int patienceMs, const std::function<void()>& afterWor
     // The settings are on the disk before anything waits on a worker (a
     // window's place set as it closed among them), and then a copy started
     // meanwhile may run: it reads them as they are now, while this one
-    // finishes what its workers do.
-    Defaults::syncAll();
-    SingleInstance::releaseHeld();
+    // finishes what its workers do. A store whose file could not be written
+    // (another writer holds it) tries again at the very end: until then the
+    // lock stays, so no copy starts before what this one has yet to save.
+    if (Defaults::syncAll())
+        SingleInstance::releaseHeld();
     const bool settled = settle(patienceMs);
     if (afterWork)
         afterWork();

@@ -319,15 +319,18 @@ QSet<Defaults*>& openStores()
 }
 bool postRoutineArmed = false;
 
-void syncOpenStores()
+/// True when every open store's values are on the disk.
+bool syncOpenStores()
 {
     QList<Defaults*> stores;
     {
         QMutexLocker guard(&openStoresLock);
         stores = openStores().values();
     }
+    bool all = true;
     for (Defaults* store : std::as_const(stores))
-        store->sync();
+        all = store->sync() && all;
+    return all;
 }
 
 void syncAtApplicationEnd()
@@ -345,7 +348,7 @@ void syncAtExit(Defaults* store)
 {
     QMutexLocker guard(&openStoresLock);
     openStores().insert(store);
-    static const bool atExit = [] { return std::atexit(syncOpenStores) == 0; }();
+    static const bool atExit = [] { return std::atexit([] { syncOpenStores(); }) == 0; }();
     Q_UNUSED(atExit);
     if (!postRoutineArmed && QCoreApplication::instance()) {
         postRoutineArmed = true;
@@ -786,10 +789,10 @@ Defaults::~Defaults()
         sync();
 }
 
-void Defaults::syncAll()
+bool Defaults::syncAll()
 {
     programEnding.store(true);
-    syncOpenStores();
+    return syncOpenStores();
 }
 
 bool Defaults::sync()

@@ -93,8 +93,9 @@ public:
     /// Writes every store open in this process now, as at exit: a quitting
     /// program does so before it waits on its workers, which it may leave
     /// unfinished (and skip the exit's own writes). A failure from here on
-    /// is logged, no longer shown. Main thread.
-    static void syncAll();
+    /// is logged, no longer shown. True when every store's values are on
+    /// the disk. Main thread.
+    static bool syncAll();
 
     /// True when the suite's file could not be read and is left alone: values
     /// live in memory for this run.
