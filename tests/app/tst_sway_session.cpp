@@ -953,6 +953,17 @@ private Q_SLOTS:
         m_portal.start(tool("xdg-desktop-portal"), {QStringLiteral("-r")});
         QVERIFY(m_portal.waitForStarted());
         QVERIFY(X11Tools::waitFor([bus] { return bus->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")); }, patience));
+        // The portal takes its name before it has set up its interfaces (on
+        // a crowded machine, seconds before): the program is started once
+        // the screenshot interface answers, as at a login whose portal is up.
+        const auto screenshotAnswers = [] {
+            QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                              QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                              QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            get << QStringLiteral("org.freedesktop.portal.Screenshot") << QStringLiteral("version");
+            return QDBusConnection::sessionBus().call(get, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
+        };
+        QVERIFY2(X11Tools::waitFor(screenshotAnswers, 60000), "the portal never offered its screenshot interface");
         restartApp();
 
         const QString copied = QStringLiteral("Bildschirmfoto gesichert und kopiert");

@@ -45,7 +45,7 @@ PortalScreenshotTool::PortalScreenshotTool(QObject* parent)
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 if (!owner.isEmpty())
-                    probeAfterStart(5);
+                    probeAfterStart(30);
             });
     probe({});
 }
@@ -65,7 +65,8 @@ void PortalScreenshotTool::probe(std::function<void(bool)> then)
 
 void PortalScreenshotTool::probeAfterStart(int tries)
 {
-    // A service may take its name some moments before its objects are there.
+    // A service may take its name some moments (on a crowded machine many
+    // seconds) before its objects are there: it is asked once a second.
     probe([this, tries](bool present) {
         if (!present && tries > 1)
             QTimer::singleShot(1000, this, [this, tries] { probeAfterStart(tries - 1); });
