@@ -51,6 +51,23 @@ bool readsAs(const QString& read, const QString& want)
     return false;
 }
 
+/// Whether what OCR read of a clock ("21:52:23") shows its time. With only
+/// digits and colons allowed, a colon still reads now and then as a 1 or
+/// not at all: the digits between the colons are what must be there.
+bool readsAsClock(const QString& read, const QString& want)
+{
+    static const QRegularExpression clock(QStringLiteral("(\\d\\d)[:1]?(\\d\\d)[:1]?(\\d\\d)"));
+    const QString digits = bare(want);
+    const QString seen = QString(read).remove(QRegularExpression(QStringLiteral("\\s")));
+    for (qsizetype from = 0; from < seen.size(); ++from) {
+        const QRegularExpressionMatch m = clock.match(seen, from, QRegularExpression::NormalMatch,
+                                                      QRegularExpression::AnchorAtOffsetMatchOption);
+        if (m.hasMatch() && readsAs(m.captured(1) + m.captured(2) + m.captured(3), digits))
+            return true;
+    }
+    return false;
+}
+
 QString describe(const AtSpi::Node& n)
 {
     return QStringLiteral("«%1» (%2) at %3,%4 %5×%6")
@@ -300,10 +317,14 @@ private Q_SLOTS:
             if (n.extents.left() < left || n.extents.right() > right || !frame.contains(n.extents))
                 faults << QStringLiteral("%1 lies outside the list (%2 to %3)").arg(describe(n)).arg(left).arg(right);
             // Short ones ("1", "1×") are too little for OCR to read surely.
-            // A clock's colon reads now and then as a 1: its labels are read
-            // as digits and colons.
-            const QString read = drawn(n, !n.name.contains(QLatin1Char('\n')),
-                                       time.match(n.name).hasMatch() ? QStringLiteral("0123456789:") : QString());
+            // A clock's labels are read as digits and colons.
+            if (time.match(n.name).hasMatch()) {
+                const QString read = readScreen(n.extents.adjusted(-2, -2, 2, 2), true, QStringLiteral("0123456789:"));
+                if (!readsAsClock(read, n.name))
+                    faults << QStringLiteral("%1 reads «%2»").arg(describe(n), read.trimmed());
+                continue;
+            }
+            const QString read = drawn(n, !n.name.contains(QLatin1Char('\n')));
             if (bare(n.name).size() >= 3 && !readsAs(read, bare(n.name.section(QLatin1Char('\n'), -1))))
                 faults << QStringLiteral("%1 reads «%2»").arg(describe(n), read);
         }
