@@ -404,6 +404,11 @@ void TestEntry::staleSettingsLockDoesNotHoldUpTheStart()
 
 void TestEntry::aQuittingCopyHoldsItsLockUntilTheLastSave()
 {
+    // Only what setup wrote is in the file, as after a first start that
+    // could write nothing: what the copy sets as it starts is new. (A file
+    // an earlier copy had written whole would leave it nothing to save, and
+    // it may then rightly let go of the lock before it ends.)
+    QVERIFY(!QFile::exists(Defaults(Prefs::suiteName()).filePath()) || QFile::remove(Defaults(Prefs::suiteName()).filePath()));
     setUpUser({QStringLiteral("agent")});
     // Another writer holds the settings from before the start: every save of
     // the copy waits for it and gives up, so what the copy set is still to be
