@@ -13,6 +13,8 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QTimeZone zurich("Europe/Zurich");
@@ -473,24 +475,28 @@ void TestCalendarService::theTimerWaitsForTheNextChange()
     calendar.stop();
     QVERIFY(!calendar.dueAt().isValid());
 
-    // On the real clock the timer itself brings the next event in.
+    // On the real clock the timer itself brings the next event in; a day
+    // that changes first (a run just before midnight) comes before it.
     calendar.setClock({});
+    const auto firstOf = [](const QDateTime& moment) {
+        return std::min(moment, QDate::currentDate().addDays(1).startOfDay());
+    };
     const QDateTime start = QDateTime::currentDateTime().addMSecs(2000);
     store.items = {item("gleich", start, start.addSecs(60)), item("bald", start.addSecs(120), start.addSecs(180))};
     calendar.start();
     calendar.reload();
     QVERIFY(done.wait());
     QCOMPARE(calendar.next()->title, QStringLiteral("gleich"));
-    QCOMPARE(calendar.dueAt(), start);
+    QCOMPARE(calendar.dueAt(), firstOf(start));
     const int queries = store.queries;
     // A view would show the next event's start; at its end the next one follows.
     store.items.first().end = start.addMSecs(500);
     store.change();
     QVERIFY(done.wait());
-    QCOMPARE(calendar.dueAt(), start);
+    QCOMPARE(calendar.dueAt(), firstOf(start));
     QTRY_COMPARE_WITH_TIMEOUT(calendar.next()->title, QStringLiteral("bald"), patience);
     QCOMPARE(store.queries, queries + 1);
-    QCOMPARE(calendar.dueAt(), start.addSecs(120));
+    QCOMPARE(calendar.dueAt(), firstOf(start.addSecs(120)));
     calendar.stop();
     calendar.setStore(nullptr);
 }
