@@ -147,17 +147,17 @@ void PortalHotKeyGrabber::start()
                 if (owner.isEmpty() || m_state != State::unavailable)
                     return;
                 m_state = State::idle;
-                probe();
+                probe(PortalCalls::newOwnerTries);
                 if (onChanged)
                     onChanged();
             });
     probe();
 }
 
-void PortalHotKeyGrabber::probe()
+void PortalHotKeyGrabber::probe(int tries)
 {
     setState(State::probing);
-    m_calls->properties([this](const QVariantMap& properties, const QString& error) {
+    m_calls->propertiesOnceThere(tries, [this](const QVariantMap& properties, const QString& error) {
         if (!error.isEmpty() || properties.value(QStringLiteral("version")).toUInt() < 1) {
             setState(State::unavailable, !error.isEmpty() ? error : QStringLiteral("no version"));
             return;

@@ -62,8 +62,9 @@ private Q_SLOTS:
 
 private:
     void setState(State state, const QString& why = {});
-    /// Asks whether the portal offers shortcuts, then opens a session.
-    void probe();
+    /// Asks whether the portal offers shortcuts (up to `tries` times, a
+    /// second apart), then opens a session.
+    void probe(int tries = 1);
     void createSession();
     void scheduleBind();
     void bind();

@@ -1,5 +1,7 @@
 #include "platform/freedesktop/portal_calls.h"
 
+#include <QTimer>
+
 #include "platform/freedesktop/portal_request.h"
 
 #include <QDBusConnection>
@@ -68,6 +70,19 @@ void PortalCalls::properties(std::function<void(const QVariantMap&, const QStrin
             answer({}, reply.error().message());
         else
             answer(reply.value(), QString());
+    });
+}
+
+void PortalCalls::propertiesOnceThere(int tries, std::function<void(const QVariantMap&, const QString&)> answer)
+{
+    properties([this, tries, answer = std::move(answer)](const QVariantMap& found, const QString& error) mutable {
+        if (error.isEmpty() || tries <= 1) {
+            answer(found, error);
+            return;
+        }
+        QTimer::singleShot(1000, this, [this, tries, answer = std::move(answer)]() mutable {
+            propertiesOnceThere(tries - 1, std::move(answer));
+        });
     });
 }
 

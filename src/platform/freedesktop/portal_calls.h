@@ -34,6 +34,13 @@ public:
     /// Asks for the interface's properties (its version, what it offers)
     /// without waiting; `error` is empty when the portal answered.
     void properties(std::function<void(const QVariantMap& properties, const QString& error)> answer);
+    /// The same for a portal that has just taken its name, which it may do
+    /// some moments (on a crowded machine many seconds) before its objects
+    /// are there: while the interface is missing it is asked again once a
+    /// second, `tries` times in all; `answer` hears the last reply alone.
+    void propertiesOnceThere(int tries, std::function<void(const QVariantMap& properties, const QString& error)> answer);
+    /// How often a portal that has just taken its name is asked.
+    static constexpr int newOwnerTries = 30;
     /// An object path in an answer, sent as a path or as a string.
     static QString pathText(const QVariant& value);
 

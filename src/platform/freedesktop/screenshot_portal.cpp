@@ -14,7 +14,6 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent>
 
@@ -45,31 +44,21 @@ PortalScreenshotTool::PortalScreenshotTool(QObject* parent)
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) {
                 if (!owner.isEmpty())
-                    probeAfterStart(30);
+                    probe({}, PortalCalls::newOwnerTries);
             });
     probe({});
 }
 
-void PortalScreenshotTool::probe(std::function<void(bool)> then)
+void PortalScreenshotTool::probe(std::function<void(bool)> then, int tries)
 {
     // Whether the desktop carries the interface at all, without waiting.
-    m_calls->properties([this, then = std::move(then)](const QVariantMap&, const QString& error) {
+    m_calls->propertiesOnceThere(tries, [this, then = std::move(then)](const QVariantMap&, const QString& error) {
         if (!error.isEmpty() && !m_missing)
             qCInfo(lcPortalShot).noquote() << "no screenshot portal:" << error;
         m_missing = !error.isEmpty();
         m_known = true;
         if (then)
             then(!m_missing);
-    });
-}
-
-void PortalScreenshotTool::probeAfterStart(int tries)
-{
-    // A service may take its name some moments (on a crowded machine many
-    // seconds) before its objects are there: it is asked once a second.
-    probe([this, tries](bool present) {
-        if (!present && tries > 1)
-            QTimer::singleShot(1000, this, [this, tries] { probeAfterStart(tries - 1); });
     });
 }
 

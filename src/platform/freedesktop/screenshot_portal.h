@@ -57,10 +57,10 @@ private:
         bool interactive = false;
     };
     void answer(Pending pending, uint response, const QVariantMap& results);
-    /// Asks whether the interface is there; `then` (may be empty) hears it.
-    void probe(std::function<void(bool present)> then);
-    /// Asks up to `tries` times, a second apart, until it is there.
-    void probeAfterStart(int tries);
+    /// Asks whether the interface is there, up to `tries` times a second
+    /// apart (PortalCalls::propertiesOnceThere); `then` (may be empty) hears
+    /// the last answer.
+    void probe(std::function<void(bool present)> then, int tries = 1);
 
     PortalCalls* m_calls;
     bool m_missing = false;
