@@ -194,6 +194,25 @@ private Q_SLOTS:
         keys.setRegistrar(nullptr);
     }
 
+    void aPortalThatExportsLateIsAskedUntilItAnswers()
+    {
+        PortalHotKeyGrabber grabber(notice);
+        HotKeys keys(*m_store);
+        keys.setRegistrar(&grabber);
+        keys.setEnabledRule([](HotKeyAction a) { return a == HotKeyAction::toggleIsland; });
+        grabber.start();
+        keys.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(!grabber.available(), waitMs);
+
+        // The name is taken at once, the interface answers three seconds later.
+        DBusMock::Service mock;
+        QVERIFY(mock.start(m_python, portal, templateFile(), false, QStringLiteral(R"({"late_ms": 3000})")));
+        QTRY_VERIFY_WITH_TIMEOUT(grabber.state() == PortalHotKeyGrabber::State::ready, waitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(keys.unavailable().isEmpty(), waitMs);
+        QCOMPARE(boundIds(), QStringList{QStringLiteral("toggleIsland")});
+        keys.setRegistrar(nullptr);
+    }
+
 private:
     QString m_python;
     std::unique_ptr<Defaults> m_store;
