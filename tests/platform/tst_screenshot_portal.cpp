@@ -200,19 +200,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("askAtOnce");
         QTest::addColumn<bool>("recheck"); // as a capture asks before it starts
-        QTest::newRow("seen when it appears") << false << false;
-        QTest::newRow("asked again on use") << true << false;
-        QTest::newRow("asked again before a capture") << true << true;
+        QTest::addColumn<int>("lateMs"); // its interface answers that long after its name
+        QTest::newRow("seen when it appears") << false << false << 0;
+        QTest::newRow("asked again on use") << true << false << 0;
+        QTest::newRow("asked again before a capture") << true << true << 0;
+        QTest::newRow("its interface some seconds after its name") << false << false << 3000;
     }
 
     void aPortalThatComesLaterIsUsed()
     {
         QFETCH(bool, askAtOnce);
         QFETCH(bool, recheck);
+        QFETCH(int, lateMs);
         m_mock.stop();
         PortalScreenshotTool tool;
         QTRY_VERIFY_WITH_TIMEOUT(!tool.available(), waitMs);
-        QVERIFY(m_mock.start(m_python, portal, QStringLiteral(QUELLIX_TEST_DATA "/platform/screenshot_portal.py"), false));
+        QVERIFY(m_mock.start(m_python, portal, QStringLiteral(QUELLIX_TEST_DATA "/platform/screenshot_portal.py"), false,
+                             lateMs > 0 ? QStringLiteral(R"({"late_ms": %1})").arg(lateMs) : QString()));
         // The mock takes its name before its objects are there.
         QVERIFY(QTest::qWaitFor([] { return DBusMock::call(portal, portalPath, mockInterface, QStringLiteral("Options")).type()
                                             == QDBusMessage::ReplyMessage; }, waitMs));

@@ -5,7 +5,8 @@ signal after the method has returned, as the real portal does. The mock's own
 interface steers it: Configure({"response": u, "uri": s, "color": (d, d, d)})
 sets the next answers (the response 100 refuses the PickColor call itself, as
 a portal whose backend has no picker does); Options() gives the options of
-the last call.
+the last call. The parameter "late_ms" holds the interface's properties back
+for that long after the name is taken, as a portal on a crowded machine does.
 '''
 
 import dbus
@@ -24,7 +25,19 @@ state = {'response': 0, 'uri': '', 'color': (0.0, 0.0, 0.0), 'options': {}}
 
 
 def load(mock, parameters):
-    mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(2))
+    late = int(parameters.get('late_ms', 0))
+    if late <= 0:
+        mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(2))
+        return
+
+    # Until then the interface is unknown to the properties' calls.
+    mock.props.pop(MAIN_IFACE, None)
+
+    def export():
+        mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(2))
+        return False
+
+    GLib.timeout_add(late, export)
 
 
 @dbus.service.method(MAIN_IFACE, in_signature='sa{sv}', out_signature='o', sender_keyword='sender')
