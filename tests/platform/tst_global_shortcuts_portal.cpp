@@ -174,8 +174,16 @@ private Q_SLOTS:
         keys.setRegistrar(nullptr);
     }
 
+    void withoutThePortalTheNoticeHolds_data()
+    {
+        QTest::addColumn<int>("lateMs"); // the portal's interface answers that long after its name
+        QTest::newRow("at once") << 0;
+        QTest::newRow("some seconds after its name") << 3000;
+    }
+
     void withoutThePortalTheNoticeHolds()
     {
+        QFETCH(int, lateMs);
         PortalHotKeyGrabber grabber(notice);
         HotKeys keys(*m_store);
         keys.setRegistrar(&grabber);
@@ -188,25 +196,8 @@ private Q_SLOTS:
 
         // A portal that comes later is asked again and takes the keys.
         DBusMock::Service mock;
-        QVERIFY(mock.start(m_python, portal, templateFile(), false));
-        QTRY_VERIFY_WITH_TIMEOUT(grabber.state() == PortalHotKeyGrabber::State::ready, waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(keys.unavailable().isEmpty(), waitMs);
-        keys.setRegistrar(nullptr);
-    }
-
-    void aPortalThatExportsLateIsAskedUntilItAnswers()
-    {
-        PortalHotKeyGrabber grabber(notice);
-        HotKeys keys(*m_store);
-        keys.setRegistrar(&grabber);
-        keys.setEnabledRule([](HotKeyAction a) { return a == HotKeyAction::toggleIsland; });
-        grabber.start();
-        keys.refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(!grabber.available(), waitMs);
-
-        // The name is taken at once, the interface answers three seconds later.
-        DBusMock::Service mock;
-        QVERIFY(mock.start(m_python, portal, templateFile(), false, QStringLiteral(R"({"late_ms": 3000})")));
+        QVERIFY(mock.start(m_python, portal, templateFile(), false,
+                           lateMs > 0 ? QStringLiteral(R"({"late_ms": %1})").arg(lateMs) : QString()));
         QTRY_VERIFY_WITH_TIMEOUT(grabber.state() == PortalHotKeyGrabber::State::ready, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(keys.unavailable().isEmpty(), waitMs);
         QCOMPARE(boundIds(), QStringList{QStringLiteral("toggleIsland")});

@@ -4,15 +4,20 @@ Sessions and bindings answer through Request objects with a Response signal,
 after the method has returned, as the real portal does. The mock's own
 interface steers it: Configure({"refuse": ["id", ...], "bind_response": u})
 leaves ids out of the answer or refuses the whole bind; Activate("id") presses
-a bound shortcut; Bound() lists the ids of the last bind. The parameter
-"late_ms" holds the interface's properties back for that long after the name
-is taken, as a portal on a crowded machine does.
+a bound shortcut; Bound() lists the ids of the last bind. The parameter "late_ms"
+holds the interface back (portal_late.py).
 '''
+
+import os
+import sys
 
 import dbus
 import dbusmock
 from dbusmock import mockobject
 from gi.repository import GLib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import portal_late  # noqa: E402
 
 BUS_NAME = 'org.freedesktop.portal.Desktop'
 MAIN_OBJ = '/org/freedesktop/portal/desktop'
@@ -26,19 +31,7 @@ state = {'refuse': [], 'bind_response': 0, 'session': '', 'bound': []}
 
 
 def load(mock, parameters):
-    late = int(parameters.get('late_ms', 0))
-    if late <= 0:
-        mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(1))
-        return
-
-    # Until then the interface is unknown to the properties' calls.
-    mock.props.pop(MAIN_IFACE, None)
-
-    def export():
-        mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(1))
-        return False
-
-    GLib.timeout_add(late, export)
+    portal_late.export_version(mock, MAIN_IFACE, 1, parameters)
 
 
 def _sender_part(sender):

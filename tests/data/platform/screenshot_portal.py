@@ -5,14 +5,20 @@ signal after the method has returned, as the real portal does. The mock's own
 interface steers it: Configure({"response": u, "uri": s, "color": (d, d, d)})
 sets the next answers (the response 100 refuses the PickColor call itself, as
 a portal whose backend has no picker does); Options() gives the options of
-the last call. The parameter "late_ms" holds the interface's properties back
-for that long after the name is taken, as a portal on a crowded machine does.
+the last call. The parameter "late_ms" holds the
+interface back (portal_late.py).
 '''
+
+import os
+import sys
 
 import dbus
 import dbusmock
 from dbusmock import mockobject
 from gi.repository import GLib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import portal_late  # noqa: E402
 
 BUS_NAME = 'org.freedesktop.portal.Desktop'
 MAIN_OBJ = '/org/freedesktop/portal/desktop'
@@ -25,19 +31,7 @@ state = {'response': 0, 'uri': '', 'color': (0.0, 0.0, 0.0), 'options': {}}
 
 
 def load(mock, parameters):
-    late = int(parameters.get('late_ms', 0))
-    if late <= 0:
-        mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(2))
-        return
-
-    # Until then the interface is unknown to the properties' calls.
-    mock.props.pop(MAIN_IFACE, None)
-
-    def export():
-        mock.AddProperty(MAIN_IFACE, 'version', dbus.UInt32(2))
-        return False
-
-    GLib.timeout_add(late, export)
+    portal_late.export_version(mock, MAIN_IFACE, 2, parameters)
 
 
 @dbus.service.method(MAIN_IFACE, in_signature='sa{sv}', out_signature='o', sender_keyword='sender')
