@@ -56,7 +56,11 @@
 // bands over the whole screen, an encoder's hardest case; or "window", one
 // window of 800 × 450 in the screen's bottom-left corner with the same
 // bands, the rest of the screen still, as a user records a video or a
-// program at work.
+// program at work. `rounds` is five unless given. With the whole screen
+// moving, every round tells each of ours beside ffmpeg passthrough, frames
+// missing on both sides; one of ours missing more in any round (not only in
+// the medians) fails the bench with exit status 4, and a side that failed
+// voids it with 3.
 
 #include "bench_process.h"
 #include "core/action_cli.h"
@@ -512,7 +516,7 @@ int main(int argc, char** argv)
     const char* usage = "recording_bench [seconds ≥ 5] [cores] [rounds] [busy jobs per core, e.g. 0,1,2] [screen|window]";
     const int seconds = Bench::numberArgument(argc, argv, 1, 20, 5, usage);
     const int cores = Bench::numberArgument(argc, argv, 2, 2, 1, usage);
-    const int rounds = Bench::numberArgument(argc, argv, 3, 3, 1, usage);
+    const int rounds = Bench::numberArgument(argc, argv, 3, 5, 1, usage);
     std::vector<int> loads;
     for (const QByteArray& n : QByteArray(argc > 4 ? argv[4] : "0,1,2").split(','))
         loads.push_back(qMax(0, n.toInt()));
@@ -575,6 +579,12 @@ int main(int argc, char** argv)
         std::printf("this user may not lower a nice level: Quellix's recording threads run at the ordinary level unless\n"
                     "RealtimeKit grants it (see its log), and ffmpeg at nice %d is left out\n", ourNice);
     int programRuns = 0;
+    // With the whole screen moving, each of ours must miss no more frames
+    // than ffmpeg passthrough in every round, not only in the medians: a
+    // recorder that loses frames whenever the cores are taken from it for a
+    // moment shows there, between rounds that were clean.
+    const bool wholeScreen = kind == QLatin1String("screen");
+    bool ruleBroken = false;
     std::vector<QString> summary;
     for (const int load : loads) {
         // The crowd: busy loops on the same cores, running through every
@@ -629,6 +639,24 @@ int main(int argc, char** argv)
                 runs[side].undrawn = undrawnShare(drawn, runs[side].counted, fps);
                 print(names[side], round, runs[side], seconds, logged);
             }
+            if (wholeScreen && !runs[ffmpegPassthrough].ok)
+                std::printf("round %d: no comparison, ffmpeg passthrough failed\n", round);
+            if (wholeScreen && runs[ffmpegPassthrough].ok) {
+                for (const int side : {writer, multiTrack, ours}) {
+                    if (!runs[side].ok)
+                        continue;
+                    const int theirs =
+                        qMax(0, runs[ffmpegPassthrough].counted.expected - runs[ffmpegPassthrough].counted.distinct);
+                    const int mine = qMax(0, runs[side].counted.expected - runs[side].counted.distinct);
+                    const bool holds = runs[side].counted.missing() <= runs[ffmpegPassthrough].counted.missing();
+                    if (!holds)
+                        ruleBroken = true;
+                    std::printf("round %d: %s %d missing (%.2f %%), %s %d missing (%.2f %%): %s\n", round, names[side], mine,
+                                100 * runs[side].counted.missing(), names[ffmpegPassthrough], theirs,
+                                100 * runs[ffmpegPassthrough].counted.missing(), holds ? "no more" : "MORE (the goal is broken)");
+                }
+            }
+            std::fflush(stdout);
             for (int i = 0; i < sides; ++i) {
                 if (runs[i].ok) {
                     missing[i].push_back(runs[i].counted.missing());
@@ -689,5 +717,7 @@ int main(int argc, char** argv)
         std::printf("  %s\n", qPrintable(line));
     picture.kill();
     picture.waitForFinished();
-    return Bench::exitStatus();
+    if (ruleBroken)
+        std::printf("FAILED: in a round one of ours missed more frames than ffmpeg passthrough (exit status 4)\n");
+    return Bench::exitStatus(ruleBroken ? 4 : 0);
 }

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/hwcontext.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -42,11 +43,16 @@ namespace TrackEngine {
 namespace {
 
 constexpr qint64 second = 1000000000;
-/// Frames waiting for the encoder. A full queue holds the grab back until
+/// Frames waiting for the encoder: about a second of them, so that an
+/// encoder the crowded cores hold up for a moment works them off afterwards
+/// while the grab keeps its ticks. A full queue holds the grab back until
 /// the encoder has taken one (the next grab comes late and takes the slot
 /// of its time, as ffmpeg's grab does); only a wait longer than videoWait
-/// drops the frame.
-constexpr size_t videoCapacity = 8;
+/// drops the frame. The pictures beyond the first videoReady are made when
+/// the queue first needs them, up to videoBudget bytes in all (a large
+/// screen queues fewer frames), and kept until the movie ends.
+constexpr size_t videoReady = 8;
+constexpr qint64 videoBudget = qint64(256) << 20;
 constexpr std::chrono::milliseconds videoWait{1000};
 /// Pieces of sound waiting per track: about twenty seconds of the sound
 /// server's pieces (a few megabytes), so that sound never goes while the
@@ -159,8 +165,15 @@ struct State {
     /// The writer took a frame from a full queue.
     std::condition_variable room;
     std::deque<Piece> videoQueue;
-    /// Pictures ready for the next frames, made before the first one.
+    /// Pictures ready for the next frames, the first made before the first
+    /// frame, more when the queue grows.
     std::vector<AVFrame*> spare;
+    /// The frames the queue holds at most, and the pictures made so far
+    /// (at most two more than that: the encoder's input and the conversion
+    /// under way).
+    size_t videoCapacity = videoReady;
+    size_t pictures = 0;
+    AVPixelFormat planes = AV_PIX_FMT_NONE;
     std::optional<qint64> sessionStart;
     /// The stamp of the latest grab handed in before the end, kept or not.
     qint64 lastGrabNs = 0;
@@ -722,14 +735,21 @@ bool addVideo(State& s)
         s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(s.video->priv_data, "preset", "veryfast", 0);
     av_opt_set(s.video->priv_data, "crf", "23", 0);
-    // Each frame is encoded as it comes, spread over the threads in slices,
-    // with no look-ahead: the encoder's work stays even from the first frame
-    // on. With the look-ahead and a frame a thread, the first second's frames
-    // were worked off in bursts, and on crowded cores the grab (which waits
+    // Each frame is encoded as it comes, with no look-ahead: the encoder's
+    // work stays even from the first frame on. With the look-ahead the first
+    // second's frames were worked off in bursts, and on crowded cores the grab (which waits
     // for the X server beside them) missed frames there. A desktop recording
     // keeps about its size and fidelity (smaller with two threads, a little
     // larger with twelve).
     av_opt_set(s.video->priv_data, "tune", "zerolatency", 0);
+    // Yet a frame a thread rather than the tuning's slices of one frame: with
+    // slices every frame waits for its slowest slice before the next may
+    // begin, and on crowded cores, where one of them is held up behind
+    // another program, the encoder fell behind the grab for seconds (a full
+    // screen on two busy cores: the queue full and a frame in six lost).
+    // Frames in threads of their own go on while one of them waits; without
+    // look-ahead and B-frames each still goes in as it comes.
+    av_opt_set(s.video->priv_data, "x264-params", "sliced-threads=0", 0);
     // As many encoder threads as the cores allow: the library's default is
     // one, which cannot keep up with a full screen at 30 frames a second.
     s.video->thread_count = 0;
@@ -798,24 +818,40 @@ std::optional<QString> createMovie(State& s)
     return std::nullopt;
 }
 
+/// One picture in the encoder's planes, its memory touched so that the
+/// conversion into it does not wait for pages to come in; nothing when the
+/// memory is not there.
+AVFrame* makePicture(const State& s)
+{
+    AVFrame* picture = av_frame_alloc();
+    if (!picture)
+        return nullptr;
+    picture->format = s.planes;
+    picture->width = s.config.size.width();
+    picture->height = s.config.size.height();
+    if (av_frame_get_buffer(picture, 0) < 0) {
+        av_frame_free(&picture);
+        return nullptr;
+    }
+    for (int plane = 0; plane < AV_NUM_DATA_POINTERS && picture->buf[plane]; ++plane)
+        std::memset(picture->buf[plane]->data, 0, picture->buf[plane]->size);
+    return picture;
+}
+
 std::optional<QString> makeSparePictures(State& s, AVPixelFormat planes)
 {
-    // Every picture the queue, the encoder's input and the conversion under
-    // way can hold, made and touched now: the first frames do not wait for
-    // memory to come in.
-    for (size_t i = 0; i < videoCapacity + 2; ++i) {
-        AVFrame* picture = av_frame_alloc();
+    s.planes = planes;
+    const int bytes = av_image_get_buffer_size(planes, s.config.size.width(), s.config.size.height(), 32);
+    const qint64 fit = bytes > 0 ? videoBudget / bytes - 2 : qint64(videoReady);
+    s.videoCapacity = size_t(std::max<qint64>(qint64(videoReady), std::min<qint64>(s.config.fps, fit)));
+    // The pictures for the first frames, made now: the first frames do not
+    // wait for memory to come in.
+    for (size_t i = 0; i < videoReady + 2; ++i) {
+        AVFrame* picture = makePicture(s);
         if (!picture)
             return reason(AVERROR(ENOMEM));
         s.spare.push_back(picture);
-        picture->format = planes;
-        picture->width = s.config.size.width();
-        picture->height = s.config.size.height();
-        const int r = av_frame_get_buffer(picture, 0);
-        if (r < 0)
-            return reason(r);
-        for (int plane = 0; plane < AV_NUM_DATA_POINTERS && picture->buf[plane]; ++plane)
-            std::memset(picture->buf[plane]->data, 0, picture->buf[plane]->size);
+        ++s.pictures;
     }
     return std::nullopt;
 }
@@ -904,17 +940,27 @@ void Handle::appendVideo(const unsigned char* pixels, int stride, QSize size, qi
     {
         std::unique_lock lock(s.mutex);
         const bool roomy = s.room.wait_for(lock, videoWait, [&] {
-            return s.finishing || s.broken || s.videoQueue.size() < videoCapacity;
+            return s.finishing || s.broken || s.videoQueue.size() < s.videoCapacity;
         });
         if (s.finishing || s.broken)
             return;
         s.lastGrabNs = std::max(s.lastGrabNs, monotonicNs);
-        if (!roomy || s.spare.empty()) {
+        if (roomy && s.spare.empty() && s.pictures < s.videoCapacity + 2) {
+            // The queue grows: one picture more, made outside the lock.
+            ++s.pictures;
+            lock.unlock();
+            picture = makePicture(s);
+            lock.lock();
+            if (!picture)
+                --s.pictures;
+        } else if (roomy && !s.spare.empty()) {
+            picture = s.spare.back();
+            s.spare.pop_back();
+        }
+        if (!picture) {
             ++s.skipped;
             return;
         }
-        picture = s.spare.back();
-        s.spare.pop_back();
     }
     // Converted here, on the grab's thread, while the writer encodes the
     // frames before it; the grab's pixels are read once.
