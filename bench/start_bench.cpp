@@ -468,7 +468,7 @@ int main(int argc, char** argv)
         std::printf("start, quellix / minimal of each pair (p25 / median / p75): socket accepting %s, island mapped %s,"
                     " CPU until mapped %s\n",
                     spread(socketRatios).c_str(), spread(mappedRatios).c_str(), spread(cpuRatios).c_str());
-        std::printf("start: island mapped quellix / minimal = %.2f (median of the pairs), goal <= 1.20\n",
+        std::printf("start: island mapped quellix / minimal = %.2f (median of the pairs), goal <= 1.15\n",
                     median(mappedRatios));
     }
     std::printf("start, over the minimal program's (medians of the runs): exec -> island mapped quellix +%.1f ms, the"

@@ -51,12 +51,19 @@ endfunction()
 # is opened at start. What must stay one object for every library (a static
 # inside an inline function, a template's static) is left to the loader, as
 # cmake/preemptible.sh finds it in the library's objects.
+# These are the libraries every start opens before the island is on the
+# screen, and they call some four thousand functions of Qt's and each
+# other's: bound at load, each would be looked up before the first picture
+# (about 2 ms of a 25 ms start), though a start calls few of them. They are
+# bound on their first call instead (-z lazy, which overrides the build's
+# -z now for them alone); their other relocations are still made read-only
+# after loading (-z relro), and the libraries opened later keep -z now.
 function(quellix_shared_library target)
   set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}.preemptible)
   add_custom_command(TARGET ${target} PRE_LINK
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/preemptible.sh ${CMAKE_NM} ${list} "$<TARGET_OBJECTS:${target}>"
     COMMAND_EXPAND_LISTS VERBATIM)
-  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,--dynamic-list=${list} -Wl,-O1)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,--dynamic-list=${list} -Wl,-O1 -Wl,-z,lazy)
 endfunction()
 
 # Precompiled headers: the Qt headers most files of a layer read are parsed
@@ -173,9 +180,15 @@ endfunction()
 # a symbol up in the dependencies of the library opened in the order they are
 # named, and a start binds some thousands, most of them Qt's own libraries
 # binding each other's: named after the program's libraries and the dozen
-# they link, each of those lookups would first pass all of these.
+# they link, each of those lookups would first pass all of these. They are
+# named before any object file, where --as-needed (the compiler's default
+# here) would drop a library nothing has asked for yet and name it again
+# only later, at its place among the others: so the linker keeps them
+# whatever it is told (each of them is needed all the same).
 function(quellix_search_first target)
+  set(first)
   foreach(library IN LISTS ARGN)
-    target_link_options(${target} PRIVATE $<TARGET_LINKER_FILE:${library}>)
+    list(APPEND first $<TARGET_LINKER_FILE:${library}>)
   endforeach()
+  target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed" ${first} "LINKER:--pop-state")
 endfunction()
