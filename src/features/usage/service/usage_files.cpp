@@ -22,6 +22,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace UsageFiles {
 
@@ -38,10 +39,10 @@ struct Item {
 };
 
 /// A name a folder holds that a listing may take: a folder, a possible log,
-/// or an entry whose kind the file system did not tell.
+/// or an entry whose kind the file system did not tell. Its name is in the
+/// snapshot's names, from `at` to the next NUL.
 struct Entry {
-    QString name;
-    QByteArray rawName;
+    quint32 at = 0;
     unsigned char type = DT_UNKNOWN;
     bool log = false; // the name ends like a log
 };
@@ -58,7 +59,11 @@ struct Snapshot {
     ino_t inode = 0;
     timespec changed{};
     timespec modified{};
-    QList<Entry> entries;
+    /// The names as the folder gave them, each ended by a NUL: kept for
+    /// every folder of every root, so not a string each.
+    QByteArray names;
+    std::vector<Entry> entries;
+    const char* name(const Entry& e) const { return names.constData() + e.at; }
 };
 using Snapshots = QHash<QByteArray, Snapshot>; // by the folder's path below the root
 
@@ -129,6 +134,13 @@ Snapshot readEntries(int fd, const struct stat& self)
     // fresh directory stream per folder costs more than the listing.
     constexpr size_t bufferSize = 32 << 10;
     thread_local const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    struct Named {
+        QString name;
+        QByteArray raw;
+        unsigned char type;
+        bool log;
+    };
+    std::vector<Named> found;
     for (;;) {
         const ssize_t got = ::getdents64(fd, buffer.get(), bufferSize);
         if (got <= 0)
@@ -140,11 +152,19 @@ Snapshot readEntries(int fd, const struct stat& self)
                 continue;
             const bool log = std::string_view(e->d_name).ends_with(logSuffix);
             if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN || (e->d_type == DT_REG && log))
-                snapshot.entries.append({QFile::decodeName(e->d_name), QByteArray(e->d_name), e->d_type, log});
+                found.push_back({QFile::decodeName(e->d_name), QByteArray(e->d_name), e->d_type, log});
         }
     }
-    std::sort(snapshot.entries.begin(), snapshot.entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) { return a.name < b.name; });
+    qsizetype bytes = 0;
+    for (const Named& n : found)
+        bytes += n.raw.size() + 1;
+    snapshot.names.reserve(bytes);
+    snapshot.entries.reserve(found.size());
+    for (const Named& n : found) {
+        snapshot.entries.push_back({quint32(snapshot.names.size()), n.type, n.log});
+        snapshot.names.append(n.raw.constData(), n.raw.size() + 1);
+    }
     return snapshot;
 }
 
@@ -168,25 +188,29 @@ void read(int rootFd, Folder& folder, const Rules& rules, const Snapshots& previ
     else
         folder.snapshot = readEntries(fd, self);
     const bool descend = folder.level < rules.maxLevel;
-    for (const Entry& e : std::as_const(folder.snapshot.entries)) {
+    for (const Entry& e : folder.snapshot.entries) {
         const bool unknown = e.type == DT_UNKNOWN;
         const bool log = (unknown || e.type == DT_REG) && e.log;
         const bool sub = descend && (unknown || e.type == DT_DIR);
         if (!log && !sub)
             continue;
+        const char* raw = folder.snapshot.name(e);
         struct stat info {};
-        if ((log || unknown) && ::fstatat(fd, e.rawName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if ((log || unknown) && ::fstatat(fd, raw, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (sub && (!unknown || S_ISDIR(info.st_mode))) {
-            folder.items.append({e.name, e.rawName, 0, 0, -2});
+            folder.items.append({QFile::decodeName(raw), QByteArray(raw), 0, 0, -2});
             continue;
         }
         if (!log || !S_ISREG(info.st_mode))
             continue;
         const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-        if (ms < rules.sinceMs || (*rules.prefix && !e.name.startsWith(**rules.prefix)))
+        if (ms < rules.sinceMs)
             continue;
-        folder.items.append({e.name, {}, ms, qint64(info.st_size), -1});
+        QString name = QFile::decodeName(raw);
+        if (*rules.prefix && !name.startsWith(**rules.prefix))
+            continue;
+        folder.items.append({std::move(name), {}, ms, qint64(info.st_size), -1});
     }
     ::close(fd);
 }
