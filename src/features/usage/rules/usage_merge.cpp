@@ -108,10 +108,15 @@ quint32 ScanStore::text(const QString& value)
 
 quint32 ScanStore::add(const ListedFile& file, const FileScan& scan)
 {
+    return add(pathKey(file.path), file.size, file.modified, scan);
+}
+
+quint32 ScanStore::add(const PathKey& path, qint64 size, const QDateTime& modified, const FileScan& scan)
+{
     Record r;
-    r.path = pathKey(file.path);
-    r.size = file.size;
-    r.modified = msecs(file.modified);
+    r.path = path;
+    r.size = size;
+    r.modified = msecs(modified);
     r.newest = scan.newest && scan.newest->isValid() ? scan.newest->toMSecsSinceEpoch() : noTime;
     r.quotaStamp = msecs(scan.quotaStamp);
     r.detail = text(scan.detail);

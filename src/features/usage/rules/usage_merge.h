@@ -70,6 +70,8 @@ public:
     void reserve(qsizetype records) { m_records.reserve(size_t(records)); }
     /// Adds the scan of `file` as the next record; its place.
     quint32 add(const ListedFile& file, const FileScan& scan);
+    /// The same for the file of that path key, size and modification time.
+    quint32 add(const PathKey& path, qint64 size, const QDateTime& modified, const FileScan& scan);
     /// Moves record `record` of `from`, a store this one succeeds, over as
     /// the next record; its place here. It is left empty in `from`.
     quint32 take(ScanStore& from, quint32 record);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -31,11 +32,12 @@ namespace {
 /// One entry a folder listing keeps, in name order: a log file with its
 /// size and time, or a folder to walk next.
 struct Item {
-    QString name;
+    QString name;       // folders only
     QByteArray rawName; // folders only: opened by the bytes the folder gave
     qint64 ms = 0;
     qint64 size = 0;
     qsizetype folder = -1; // the walk's index of the folder, -2 until it has one; -1 for a file
+    quint32 nameAt = 0;    // files only: the name's place in the snapshot's names
 };
 
 /// A name a folder holds that a listing may take: a folder, a possible log,
@@ -205,12 +207,9 @@ void read(int rootFd, Folder& folder, const Rules& rules, const Snapshots& previ
         if (!log || !S_ISREG(info.st_mode))
             continue;
         const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-        if (ms < rules.sinceMs)
+        if (ms < rules.sinceMs || (*rules.prefix && !QFile::decodeName(raw).startsWith(**rules.prefix)))
             continue;
-        QString name = QFile::decodeName(raw);
-        if (*rules.prefix && !name.startsWith(**rules.prefix))
-            continue;
-        folder.items.append({std::move(name), {}, ms, qint64(info.st_size), -1});
+        folder.items.append({{}, {}, ms, qint64(info.st_size), -1, e.at});
     }
     ::close(fd);
 }
@@ -236,10 +235,37 @@ void collect(const std::vector<Folder>& folders, qsizetype at, std::vector<Found
 
 } // namespace
 
+QString Listing::path(qsizetype i) const
+{
+    const File& f = m_files[size_t(i)];
+    return m_folders.at(f.folder) + u'/' + QFile::decodeName(m_names.constData() + f.name);
+}
+
+QDateTime Listing::modified(qsizetype i) const
+{
+    return QDateTime::fromMSecsSinceEpoch(m_files[size_t(i)].ms, Qt::UTC);
+}
+
+ListedFile Listing::at(qsizetype i) const
+{
+    return {path(i), modified(i), bytes(i)};
+}
+
 QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, const std::optional<QString>& prefix,
                        QThreadPool* pool)
 {
+    const Listing found = listing(root, depth, since, prefix, pool);
     QList<ListedFile> out;
+    out.reserve(found.size());
+    for (qsizetype i = 0; i < found.size(); ++i)
+        out.append(found.at(i));
+    return out;
+}
+
+Listing listing(const QString& root, int depth, const QDateTime& since, const std::optional<QString>& prefix,
+                QThreadPool* pool)
+{
+    Listing out;
     // The root itself may be a link (a dotfile folder kept elsewhere).
     const int rootFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0)
@@ -286,9 +312,18 @@ QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, c
     collect(folders, 0, found);
     // Newest first, equal times in walk order.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.ms > b.ms; });
-    out.reserve(qsizetype(found.size()));
+    for (const Folder& folder : folders)
+        out.m_folders.append(folder.path);
+    qsizetype bytes = 0;
     for (const Found& f : found)
-        out.append({f.folder->path + u'/' + f.item->name, QDateTime::fromMSecsSinceEpoch(f.ms, Qt::UTC), f.item->size});
+        bytes += qsizetype(std::strlen(f.folder->snapshot.names.constData() + f.item->nameAt)) + 1;
+    out.m_names.reserve(bytes);
+    out.m_files.reserve(found.size());
+    for (const Found& f : found) {
+        const char* name = f.folder->snapshot.names.constData() + f.item->nameAt;
+        out.m_files.push_back({f.ms, f.item->size, quint32(f.folder - folders.data()), quint32(out.m_names.size())});
+        out.m_names.append(name, qsizetype(std::strlen(name)) + 1);
+    }
     // Folders gone since the last listing drop out here.
     Snapshots kept;
     for (Folder& folder : folders)

@@ -60,7 +60,7 @@ FileScan readLines(const QString& path, R reader)
 /// what the store keeps is made on one thread, in one place of memory, and
 /// the scans' own pieces go back to the readers as they go, whatever the
 /// number of files.
-void readEach(const QList<ListedFile>& files, const QList<qsizetype>& which, const Reader& read,
+void readEach(const UsageFiles::Listing& files, const QList<qsizetype>& which, const Reader& read,
               const std::function<void(qsizetype, const FileScan&)>& take)
 {
     if (which.isEmpty())
@@ -88,7 +88,7 @@ void readEach(const QList<ListedFile>& files, const QList<qsizetype>& which, con
                     i = which.at(next++);
                 }
                 readCount.fetchAndAddRelaxed(1);
-                FileScan scan = read(files.at(i).path, files.at(i).modified);
+                FileScan scan = read(files.path(i), files.modified(i));
                 QMutexLocker locker(&lock);
                 while (done.size() >= room)
                     free.wait(&lock);
@@ -118,7 +118,7 @@ void readEach(const QList<ListedFile>& files, const QList<qsizetype>& which, con
 UsageReport scanCached(AIProvider provider, const QString& root, const QString& canonicalRoot, int depth,
                        const std::optional<QString>& prefix, const Input& input, const Reader& read)
 {
-    const QList<ListedFile> files = UsageFiles::list(root, depth, input.since, prefix, &readers());
+    const UsageFiles::Listing files = UsageFiles::listing(root, depth, input.since, prefix, &readers());
     // The "|" after the root keeps a shallower root from claiming the keys
     // of a deeper one.
     // The zone decides the days a file's scan holds.
@@ -127,10 +127,10 @@ UsageReport scanCached(AIProvider provider, const QString& root, const QString& 
     Root& kept = roots[rootKey];
     std::vector<ScanStore::PathKey> keys;
     keys.reserve(size_t(files.size()));
-    for (const ListedFile& file : files)
-        keys.push_back(ScanStore::pathKey(file.path));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        keys.push_back(ScanStore::pathKey(files.path(i)));
     const auto unchanged = [&](qsizetype i, quint32 record) {
-        return kept.store.path(record) == keys[size_t(i)] && kept.store.holds(record, files.at(i).size, files.at(i).modified);
+        return kept.store.path(record) == keys[size_t(i)] && kept.store.holds(record, files.bytes(i), files.modified(i));
     };
     bool same = kept.order.size() == size_t(files.size());
     for (qsizetype i = 0; same && i < files.size(); ++i)
@@ -162,7 +162,9 @@ UsageReport scanCached(AIProvider provider, const QString& root, const QString& 
     // the fold takes every file in listing order, so the report is the same
     // as from one thread.
     readEach(files, unread, read,
-             [&](qsizetype i, const FileScan& scan) { order[size_t(i)] = store.add(files.at(i), scan); });
+             [&](qsizetype i, const FileScan& scan) {
+                 order[size_t(i)] = store.add(keys[size_t(i)], files.bytes(i), files.modified(i), scan);
+             });
     kept.store = std::move(store);
     kept.order = std::move(order);
     kept.merged = kept.store.merged(kept.order);
