@@ -176,7 +176,6 @@ quint32 ScanStore::add(const PathKey& path, qint64 size, const QDateTime& modifi
     r.days = quint32(days.size());
     r.models = quint32(models.size());
     r.ids = quint32(ids.size());
-    r.figureBytes = quint32(figures.size());
     const size_t bytes = days.size() * sizeof(Day) + models.size() * sizeof(Model) + ids.size() * sizeof(quint64)
         + figures.size();
     if (bytes > 0) {

@@ -105,7 +105,6 @@ private:
         /// and models, its counts.
         std::unique_ptr<std::byte[]> data;
         quint32 ids = 0;
-        quint32 figureBytes = 0;
         quint32 days = 0;
         quint32 models = 0;
         quint32 detail = 0; // in m_texts

@@ -93,9 +93,7 @@ struct UsageReport {
 };
 
 /// Tokens per model name, in the order the names were first given. A log
-/// names one model or a few: a flat list, where a hash table kept room for
-/// dozens in each of the thousands of files a scan keeps for the life of
-/// the program (about 1.7 kB a file).
+/// names one model or a few: a flat list.
 class ModelTokens final {
 public:
     struct Entry {

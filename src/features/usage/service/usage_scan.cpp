@@ -35,7 +35,7 @@ struct Root {
 std::map<QString, Root> roots;
 QAtomicInteger<qint64> readCount;
 
-/// Every message with its figures (see ClaudeUsageReader).
+/// One file read into its scan.
 using Reader = std::function<FileScan(const QString& path, const QDateTime& modified)>;
 
 /// The threads that read transcripts: one per core, apart from the pool the
