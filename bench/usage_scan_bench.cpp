@@ -20,8 +20,9 @@
 // the scan's peak and resident memory after it (its cache held, as the
 // program holds it between scans; and after the allocator gave back what it
 // could), and its time next to ccusage's. The memory must not grow with the
-// history: every size within 10 MB of the smallest. Each tree is removed
-// before the next is written; 4 GB take a few minutes to write.
+// history: every size within 10 MB of the smallest, each file read once; a
+// missed goal makes the exit status 1 (a failed side: 3). Each tree is
+// removed before the next is written; 4 GB take a few minutes to write.
 //
 // ccusage comes from PATH or from bench/install-tools.sh (build/bench/tools).
 
@@ -309,6 +310,7 @@ int main(int argc, char** argv)
     if (!ccusage.empty())
         std::printf("  goals: wall <= 0.5x ccusage 20, user CPU <= 1.0x, peak memory <= 64 MB\n");
     bool allSame = true;
+    bool goalsMet = true;
     for (const Side& s : sides)
         allSame = allSame && s.same;
     if (!ccusage.empty()) {
@@ -368,6 +370,7 @@ int main(int argc, char** argv)
         for (const MemoryPoint& p : points)
             once = once && p.reads <= p.files;
         std::printf("  goal: each file read once: %s\n", once ? "met" : "MISSED");
+        goalsMet = flat && once;
     }
-    return Bench::exitStatus(allSame ? 0 : 1);
+    return Bench::exitStatus(allSame && goalsMet ? 0 : 1);
 }

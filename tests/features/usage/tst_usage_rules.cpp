@@ -298,6 +298,22 @@ private slots:
                                     [&](const QString& path, const QDateTime&) { return ClaudeUsage::scan(files[path]); }, t0);
         QCOMPARE(r.models.size(), 1);
         QCOMPARE(r.models[0].tokens, 111);
+
+        // Two identities are the same only when their hash and their check
+        // agree: ids whose 64-bit hashes collide stay two messages.
+        const auto oneMessage = [](quint32 check, qint64 input) {
+            FileScan s;
+            s.models = {{"opus", input}};
+            s.days = {{QDate(2026, 11, 30), TokenCounts{input, 0, 0, 0}}};
+            s.messageModels = {"opus"};
+            s.messages = {{42, check, TokenCounts{input, 0, 0, 0}, QDate(2026, 11, 30), 0}};
+            return s;
+        };
+        const QHash<QString, FileScan> scans{{"a", oneMessage(1, 10)}, {"b", oneMessage(2, 20)}, {"c", oneMessage(1, 10)}};
+        const UsageReport collided = merge(AIProvider::claude, {{"a", t0}, {"b", t0.addSecs(-1)}, {"c", t0.addSecs(-2)}},
+                                           [&](const QString& path, const QDateTime&) { return scans[path]; }, t0);
+        QCOMPARE(collided.total(), 30);
+        QCOMPARE(collided.days, (QList<UsageDay>{{AIProvider::claude, QDate(2026, 11, 30), {30, 0, 0, 0}}}));
     }
 
     void daysAndKinds()

@@ -372,9 +372,32 @@ private slots:
                   + line("sess-c", "m5", 500, 5, "2026-12-01T10:00:00Z"),
               now);
         days.append(day(12, 1, 500, 5));
+        const qint64 beforeLater = UsageScan::filesRead();
         const UsageReport later = UsageScan::run(inputFor(home));
         QCOMPARE(later.days, days);
         QCOMPARE(tokensOf(later, "claude/opus"), 1515);
+        // Only the new file is read: the kept scans hold what the repeats need.
+        QCOMPARE(UsageScan::filesRead() - beforeLater, 1);
+
+        // The original gone: its messages still count once, from the copies,
+        // with nothing read.
+        QVERIFY(QFile::remove(project + "sess-a.jsonl"));
+        const qint64 beforeRemoval = UsageScan::filesRead();
+        QCOMPARE(UsageScan::run(inputFor(home)).days, days);
+        QCOMPARE(UsageScan::filesRead(), beforeRemoval);
+
+        // A copy rewritten, now the newest file: its own figures of a
+        // repeated message count, on their day, and once.
+        write(project + "sess-b.jsonl",
+              line(copy("sess-b"), "m1", 100, 1, "2026-11-27T10:00:00Z") + line(copy("sess-b"), "m3", 300, 9, "2026-11-29T10:00:00Z")
+                  + line("sess-b", "m4", 400, 4, "2026-11-30T10:00:00Z"),
+              now.addSecs(60));
+        days = {day(11, 27, 100, 1), day(11, 29, 300, 9), day(11, 30, 400, 4), day(12, 1, 500, 5)};
+        const qint64 beforeChange = UsageScan::filesRead();
+        const UsageReport changed = UsageScan::run(inputFor(home));
+        QCOMPARE(changed.days, days);
+        QCOMPARE(tokensOf(changed, "claude/opus"), 101 + 309 + 404 + 505);
+        QCOMPARE(UsageScan::filesRead() - beforeChange, 1);
     }
 
     void cacheRereadsGrownFilesAndPrunes()

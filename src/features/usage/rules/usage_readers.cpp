@@ -57,7 +57,6 @@ QString qtString(const std::string& utf8)
 /// What one transcript line says, as far as the count cares.
 struct ClaudeLine {
     std::optional<std::string> cwd;
-    std::optional<std::string> session;
     std::optional<std::string> timestamp;
     std::optional<std::string> type;
     bool messageObject = false;
@@ -121,8 +120,6 @@ void ClaudeUsageReader::line(QByteArrayView bytes)
     const bool read = json.object([&](std::string_view key, JsonLine& value) {
         if (key == "cwd")
             return value.text(facts.cwd);
-        if (key == "sessionId")
-            return value.text(facts.session);
         if (key == "timestamp")
             return value.text(facts.timestamp);
         if (key == "type")
@@ -145,7 +142,7 @@ void ClaudeUsageReader::line(QByteArrayView bytes)
     Message message{facts.model ? std::move(*facts.model) : std::string("claude"),
                     {facts.tokens[0].value_or(0), facts.tokens[1].value_or(0), facts.tokens[2].value_or(0),
                      facts.tokens[3].value_or(0)},
-                    when, bool(facts.id), !m_session.empty() && facts.session == m_session};
+                    when, bool(facts.id)};
     if (!facts.id) {
         m_messages.push_back(std::move(message));
         m_ids.emplace_back();
@@ -164,7 +161,6 @@ void ClaudeUsageReader::line(QByteArrayView bytes)
         Message& kept = m_messages[at->second];
         if (kept.when && (!message.when || message.counts == kept.counts))
             message.when = kept.when;
-        message.own = message.own && kept.own;
         kept = std::move(message);
     }
 }
@@ -190,25 +186,18 @@ FileScan ClaudeUsageReader::finish()
         // Named messages can reappear in a copied session's file.
         if (!message.named)
             continue;
-        const quint64 id = FileScan::messageId(qtString(m_ids[i]));
-        if (message.own) {
-            m_scan.bare.append(id);
-            continue;
-        }
+        const QString id = qtString(m_ids[i]);
         auto place = modelPlaces.find(message.model);
         if (place == modelPlaces.end()) {
             place = modelPlaces.emplace(message.model, qint32(m_scan.messageModels.size())).first;
             m_scan.messageModels.append(model);
         }
-        m_scan.messages.append({id, message.counts, day, place->second});
+        m_scan.messages.append({FileScan::messageId(id), FileScan::messageCheck(id), message.counts, day, place->second});
     }
-    // Held for the life of the program: no room to spare.
-    m_scan.models.squeeze();
-    m_scan.bare.squeeze();
-    m_scan.messages.squeeze();
-    std::sort(m_scan.bare.begin(), m_scan.bare.end());
     std::sort(m_scan.messages.begin(), m_scan.messages.end(),
-              [](const FileScan::Message& a, const FileScan::Message& b) { return a.id < b.id; });
+              [](const FileScan::Message& a, const FileScan::Message& b) {
+                  return a.id < b.id || (a.id == b.id && a.check < b.check);
+              });
     return m_scan;
 }
 

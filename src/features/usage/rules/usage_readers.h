@@ -38,15 +38,9 @@ void eachLine(QByteArrayView data, F&& line)
 /// only the members the count needs are decoded.
 class ClaudeUsageReader final {
 public:
-    /// Days are those of `zone`. With a session (the file's own, its name
-    /// without ".jsonl"), the figures of the messages whose lines all carry
-    /// that "sessionId" are left out of the scan's messages (their ids are
-    /// kept bare): a resumed session copies lines with the session they were
-    /// written in, so those are the messages another file is least likely
-    /// to repeat. Without one, every message keeps its figures.
-    explicit ClaudeUsageReader(const QTimeZone& zone = QTimeZone::utc(), std::string session = {})
+    /// Days are those of `zone`.
+    explicit ClaudeUsageReader(const QTimeZone& zone = QTimeZone::utc())
         : m_days(zone)
-        , m_session(std::move(session))
     {
     }
     void line(QByteArrayView bytes);
@@ -58,11 +52,9 @@ private:
         TokenCounts counts;
         std::optional<qint64> when; // of the first timed line with these figures
         bool named = false;
-        bool own = false; // every line of it in the reader's session
     };
     FileScan m_scan;
     LocalDays m_days;
-    std::string m_session;
     std::unordered_map<std::string, size_t> m_index; // message id → place in m_messages
     std::vector<Message> m_messages;                 // in the order first seen
     std::string m_detail;

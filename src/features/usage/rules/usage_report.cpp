@@ -51,6 +51,21 @@ quint64 FileScan::messageId(QStringView id)
     return h;
 }
 
+quint32 FileScan::messageCheck(QStringView id)
+{
+    // A multiply-rotate hash with constants of its own: nothing in common
+    // with messageId's, so that its collisions are not this one's.
+    quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(id.size());
+    for (const QChar c : id) {
+        h = (h ^ quint64(c.unicode())) * 0xbf58476d1ce4e5b9ull;
+        h = (h << 27) | (h >> 37);
+    }
+    h ^= h >> 31;
+    h *= 0x94d049bb133111ebull;
+    h ^= h >> 29;
+    return quint32(h >> 32);
+}
+
 ModelTokens::ModelTokens(std::initializer_list<Entry> entries)
 {
     for (const Entry& e : entries)
@@ -93,31 +108,14 @@ bool ModelTokens::sameAs(const ModelTokens& other) const
 std::optional<FileScan::Message> FileScan::message(QStringView id) const
 {
     const quint64 key = messageId(id);
-    const auto at = std::lower_bound(messages.cbegin(), messages.cend(), key,
-                                     [](const Message& m, quint64 k) { return m.id < k; });
-    if (at == messages.cend() || at->id != key)
-        return std::nullopt;
-    return *at;
-}
-
-void FileScan::keepFiguresOf(const QList<quint64>& shared)
-{
-    QList<Message> kept;
-    QList<quint64> moved;
-    for (const Message& m : std::as_const(messages)) {
-        if (std::binary_search(shared.cbegin(), shared.cend(), m.id))
-            kept.append(m);
-        else
-            moved.append(m.id);
+    const quint32 check = messageCheck(id);
+    auto at = std::lower_bound(messages.cbegin(), messages.cend(), key,
+                               [](const Message& m, quint64 k) { return m.id < k; });
+    for (; at != messages.cend() && at->id == key; ++at) {
+        if (at->check == check)
+            return *at;
     }
-    if (moved.isEmpty())
-        return;
-    QList<quint64> all;
-    all.reserve(bare.size() + moved.size());
-    std::merge(bare.cbegin(), bare.cend(), moved.cbegin(), moved.cend(), std::back_inserter(all));
-    bare = std::move(all);
-    messages = std::move(kept);
-    messages.squeeze();
+    return std::nullopt;
 }
 
 namespace {

@@ -93,9 +93,7 @@ struct UsageReport {
 };
 
 /// Tokens per model name, in the order the names were first given. A log
-/// names one model or a few: a flat list, where a hash table kept room for
-/// dozens in each of the thousands of files a scan keeps for the life of
-/// the program (about 1.7 kB a file).
+/// names one model or a few: a flat list.
 class ModelTokens final {
 public:
     struct Entry {
@@ -138,12 +136,13 @@ struct FileScan {
 
     /// Messages with an identity. A resumed or forked session repeats
     /// earlier messages in a new file; the merge counts each identity once
-    /// across files. An identity is held as a 64-bit hash of its text, and
-    /// a file keeps the figures only of those messages that may be repeated
-    /// elsewhere: what a tray program carries then does not grow with the
-    /// messages of the history.
+    /// across files. An identity is held as a 64-bit hash of its text (what
+    /// files are compared by) and a 32-bit check of another hash: two
+    /// messages are the same only when both agree, so that two ids whose
+    /// 64-bit hashes collide stay two messages.
     struct Message {
         quint64 id = 0;
+        quint32 check = 0;
         TokenCounts counts;
         /// Its day in `days` (invalid without a time).
         QDate day;
@@ -151,21 +150,17 @@ struct FileScan {
         qint32 model = 0;
         friend bool operator==(const Message&, const Message&) = default;
     };
-    /// The messages whose figures this scan holds, by id.
+    /// The messages with an identity, by id.
     QList<Message> messages;
     /// The names the messages' models refer to.
     QStringList messageModels;
-    /// The ids of the other messages, sorted; their figures are in models
-    /// and days only. Reading the file again with every message's figures
-    /// empties it.
-    QList<quint64> bare;
 
-    /// The hash an identity is held as.
+    /// The hash an identity is compared by.
     static quint64 messageId(QStringView id);
-    /// The message of that identity whose figures the scan holds.
+    /// The check that tells two identities of the same hash apart.
+    static quint32 messageCheck(QStringView id);
+    /// The message of that identity.
     std::optional<Message> message(QStringView id) const;
-    /// Moves the messages not in `shared` (sorted) to the bare ids.
-    void keepFiguresOf(const QList<quint64>& shared);
 
     static QDateTime distantPast();
     friend bool operator==(const FileScan&, const FileScan&) = default;

@@ -18,10 +18,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace UsageFiles {
 
@@ -30,18 +32,19 @@ namespace {
 /// One entry a folder listing keeps, in name order: a log file with its
 /// size and time, or a folder to walk next.
 struct Item {
-    QString name;
+    QString name;       // folders only
     QByteArray rawName; // folders only: opened by the bytes the folder gave
     qint64 ms = 0;
     qint64 size = 0;
     qsizetype folder = -1; // the walk's index of the folder, -2 until it has one; -1 for a file
+    quint32 nameAt = 0;    // files only: the name's place in the snapshot's names
 };
 
 /// A name a folder holds that a listing may take: a folder, a possible log,
-/// or an entry whose kind the file system did not tell.
+/// or an entry whose kind the file system did not tell. Its name is in the
+/// snapshot's names, from `at` to the next NUL.
 struct Entry {
-    QString name;
-    QByteArray rawName;
+    quint32 at = 0;
     unsigned char type = DT_UNKNOWN;
     bool log = false; // the name ends like a log
 };
@@ -58,7 +61,11 @@ struct Snapshot {
     ino_t inode = 0;
     timespec changed{};
     timespec modified{};
-    QList<Entry> entries;
+    /// The names as the folder gave them, each ended by a NUL: kept for
+    /// every folder of every root, so not a string each.
+    QByteArray names;
+    std::vector<Entry> entries;
+    const char* name(const Entry& e) const { return names.constData() + e.at; }
 };
 using Snapshots = QHash<QByteArray, Snapshot>; // by the folder's path below the root
 
@@ -129,6 +136,13 @@ Snapshot readEntries(int fd, const struct stat& self)
     // fresh directory stream per folder costs more than the listing.
     constexpr size_t bufferSize = 32 << 10;
     thread_local const std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    struct Named {
+        QString name;
+        QByteArray raw;
+        unsigned char type;
+        bool log;
+    };
+    std::vector<Named> found;
     for (;;) {
         const ssize_t got = ::getdents64(fd, buffer.get(), bufferSize);
         if (got <= 0)
@@ -140,11 +154,19 @@ Snapshot readEntries(int fd, const struct stat& self)
                 continue;
             const bool log = std::string_view(e->d_name).ends_with(logSuffix);
             if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN || (e->d_type == DT_REG && log))
-                snapshot.entries.append({QFile::decodeName(e->d_name), QByteArray(e->d_name), e->d_type, log});
+                found.push_back({QFile::decodeName(e->d_name), QByteArray(e->d_name), e->d_type, log});
         }
     }
-    std::sort(snapshot.entries.begin(), snapshot.entries.end(),
-              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(found.begin(), found.end(), [](const Named& a, const Named& b) { return a.name < b.name; });
+    qsizetype bytes = 0;
+    for (const Named& n : found)
+        bytes += n.raw.size() + 1;
+    snapshot.names.reserve(bytes);
+    snapshot.entries.reserve(found.size());
+    for (const Named& n : found) {
+        snapshot.entries.push_back({quint32(snapshot.names.size()), n.type, n.log});
+        snapshot.names.append(n.raw.constData(), n.raw.size() + 1);
+    }
     return snapshot;
 }
 
@@ -168,25 +190,26 @@ void read(int rootFd, Folder& folder, const Rules& rules, const Snapshots& previ
     else
         folder.snapshot = readEntries(fd, self);
     const bool descend = folder.level < rules.maxLevel;
-    for (const Entry& e : std::as_const(folder.snapshot.entries)) {
+    for (const Entry& e : folder.snapshot.entries) {
         const bool unknown = e.type == DT_UNKNOWN;
         const bool log = (unknown || e.type == DT_REG) && e.log;
         const bool sub = descend && (unknown || e.type == DT_DIR);
         if (!log && !sub)
             continue;
+        const char* raw = folder.snapshot.name(e);
         struct stat info {};
-        if ((log || unknown) && ::fstatat(fd, e.rawName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if ((log || unknown) && ::fstatat(fd, raw, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (sub && (!unknown || S_ISDIR(info.st_mode))) {
-            folder.items.append({e.name, e.rawName, 0, 0, -2});
+            folder.items.append({QFile::decodeName(raw), QByteArray(raw), 0, 0, -2});
             continue;
         }
         if (!log || !S_ISREG(info.st_mode))
             continue;
         const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-        if (ms < rules.sinceMs || (*rules.prefix && !e.name.startsWith(**rules.prefix)))
+        if (ms < rules.sinceMs || (*rules.prefix && !QFile::decodeName(raw).startsWith(**rules.prefix)))
             continue;
-        folder.items.append({e.name, {}, ms, qint64(info.st_size), -1});
+        folder.items.append({{}, {}, ms, qint64(info.st_size), -1, e.at});
     }
     ::close(fd);
 }
@@ -212,10 +235,37 @@ void collect(const std::vector<Folder>& folders, qsizetype at, std::vector<Found
 
 } // namespace
 
+QString Listing::path(qsizetype i) const
+{
+    const File& f = m_files[size_t(i)];
+    return m_folders.at(f.folder) + u'/' + QFile::decodeName(m_names.constData() + f.name);
+}
+
+QDateTime Listing::modified(qsizetype i) const
+{
+    return QDateTime::fromMSecsSinceEpoch(m_files[size_t(i)].ms, Qt::UTC);
+}
+
+ListedFile Listing::at(qsizetype i) const
+{
+    return {path(i), modified(i), bytes(i)};
+}
+
 QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, const std::optional<QString>& prefix,
                        QThreadPool* pool)
 {
+    const Listing found = listing(root, depth, since, prefix, pool);
     QList<ListedFile> out;
+    out.reserve(found.size());
+    for (qsizetype i = 0; i < found.size(); ++i)
+        out.append(found.at(i));
+    return out;
+}
+
+Listing listing(const QString& root, int depth, const QDateTime& since, const std::optional<QString>& prefix,
+                QThreadPool* pool)
+{
+    Listing out;
     // The root itself may be a link (a dotfile folder kept elsewhere).
     const int rootFd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (rootFd < 0)
@@ -262,9 +312,18 @@ QList<ListedFile> list(const QString& root, int depth, const QDateTime& since, c
     collect(folders, 0, found);
     // Newest first, equal times in walk order.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.ms > b.ms; });
-    out.reserve(qsizetype(found.size()));
+    for (const Folder& folder : folders)
+        out.m_folders.append(folder.path);
+    qsizetype bytes = 0;
     for (const Found& f : found)
-        out.append({f.folder->path + u'/' + f.item->name, QDateTime::fromMSecsSinceEpoch(f.ms, Qt::UTC), f.item->size});
+        bytes += qsizetype(std::strlen(f.folder->snapshot.names.constData() + f.item->nameAt)) + 1;
+    out.m_names.reserve(bytes);
+    out.m_files.reserve(found.size());
+    for (const Found& f : found) {
+        const char* name = f.folder->snapshot.names.constData() + f.item->nameAt;
+        out.m_files.push_back({f.ms, f.item->size, quint32(f.folder - folders.data()), quint32(out.m_names.size())});
+        out.m_names.append(name, qsizetype(std::strlen(name)) + 1);
+    }
     // Folders gone since the last listing drop out here.
     Snapshots kept;
     for (Folder& folder : folders)

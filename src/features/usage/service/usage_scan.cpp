@@ -13,35 +13,29 @@
 #include <QMutex>
 #include <QSet>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QWaitCondition>
 
 #include <algorithm>
+#include <deque>
+#include <map>
 
 namespace UsageScan {
 
 namespace {
 
-struct Cached {
-    qint64 size = 0;
-    QDateTime modified;
-    FileScan scan;
-};
-
 // Kept for the life of the program; one scan at a time holds the lock. Per
-// root, by the path as listed: the key shares its text with the listing kept
-// in `folded`, so that a file's path is held once.
+// root: the scans of its files and the order of its last listing, and what
+// that listing added up to, so that an unchanged listing is not folded again.
 QMutex cacheLock;
-QHash<QString, QHash<QString, Cached>> cache;
-/// Per root, the last listing and what its files added up to: an unchanged
-/// listing is not folded again.
-struct Folded {
-    QList<ListedFile> files;
+struct Root {
+    ScanStore store;
+    std::vector<quint32> order; // the record of each listed file
     MergedUsage merged;
 };
-QHash<QString, Folded> folded;
+std::map<QString, Root> roots;
 QAtomicInteger<qint64> readCount;
 
-/// Every message with its figures (see ClaudeUsageReader).
+/// One file read into its scan.
 using Reader = std::function<FileScan(const QString& path, const QDateTime& modified)>;
 
 /// The threads that read transcripts: one per core, apart from the pool the
@@ -60,87 +54,121 @@ FileScan readLines(const QString& path, R reader)
     return reader.finish();
 }
 
+/// Reads files[which[i]] for every i on the reader threads and hands each
+/// scan to `take` on the calling thread as soon as it is there, in any order,
+/// with its place in `files`. Only a few scans wait for `take` at a time:
+/// what the store keeps is made on one thread, in one place of memory, and
+/// the scans' own pieces go back to the readers as they go, whatever the
+/// number of files.
+void readEach(const UsageFiles::Listing& files, const QList<qsizetype>& which, const Reader& read,
+              const std::function<void(qsizetype, const FileScan&)>& take)
+{
+    if (which.isEmpty())
+        return;
+    QThreadPool& pool = readers();
+    const int workers = int(std::min<qsizetype>(std::max(1, pool.maxThreadCount()), which.size()));
+    const size_t room = size_t(workers) * 2;
+    QMutex lock;
+    QWaitCondition ready; // a scan is there, or a reader has ended
+    QWaitCondition free;  // a scan was taken
+    std::deque<std::pair<qsizetype, FileScan>> done;
+    qsizetype next = 0;
+    int running = workers;
+    for (int w = 0; w < workers; ++w) {
+        pool.start([&] {
+            for (;;) {
+                qsizetype i = 0;
+                {
+                    QMutexLocker locker(&lock);
+                    if (next == which.size()) {
+                        --running;
+                        ready.wakeAll();
+                        return;
+                    }
+                    i = which.at(next++);
+                }
+                readCount.fetchAndAddRelaxed(1);
+                FileScan scan = read(files.path(i), files.modified(i));
+                QMutexLocker locker(&lock);
+                while (done.size() >= room)
+                    free.wait(&lock);
+                done.emplace_back(i, std::move(scan));
+                ready.wakeAll();
+            }
+        });
+    }
+    QMutexLocker locker(&lock);
+    for (qsizetype taken = 0; taken < which.size(); ++taken) {
+        while (done.empty())
+            ready.wait(&lock);
+        std::pair<qsizetype, FileScan> item = std::move(done.front());
+        done.pop_front();
+        free.wakeAll();
+        locker.unlock();
+        take(item.first, item.second);
+        item = {};
+        locker.relock();
+    }
+    while (running > 0)
+        ready.wait(&lock);
+}
+
 /// root is read as given; canonicalRoot (the same folder, canonical) keys
 /// the cache.
 UsageReport scanCached(AIProvider provider, const QString& root, const QString& canonicalRoot, int depth,
                        const std::optional<QString>& prefix, const Input& input, const Reader& read)
 {
-    const QList<ListedFile> files = UsageFiles::list(root, depth, input.since, prefix, &readers());
+    const UsageFiles::Listing files = UsageFiles::listing(root, depth, input.since, prefix, &readers());
     // The "|" after the root keeps a shallower root from claiming the keys
     // of a deeper one.
     // The zone decides the days a file's scan holds.
     const QString rootKey = AIProviders::rawValue(provider) + u'|' + QString::fromUtf8(input.zone.id()) + u'|'
         + canonicalRoot + u'|';
-    if (const auto last = folded.constFind(rootKey); last != folded.constEnd() && last->files == files)
-        return reportOf(provider, last->merged, input.now);
-    QHash<QString, Cached>& kept = cache[rootKey];
+    Root& kept = roots[rootKey];
+    std::vector<ScanStore::PathKey> keys;
+    keys.reserve(size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        keys.push_back(ScanStore::pathKey(files.path(i)));
+    const auto unchanged = [&](qsizetype i, quint32 record) {
+        return kept.store.path(record) == keys[size_t(i)] && kept.store.holds(record, files.bytes(i), files.modified(i));
+    };
+    bool same = kept.order.size() == size_t(files.size());
+    for (qsizetype i = 0; same && i < files.size(); ++i)
+        same = unchanged(i, kept.order[size_t(i)]);
+    if (same)
+        return reportOf(provider, kept.merged, input.now);
+
+    // A new store: the records of unchanged files taken over, the others
+    // read again; those of files no longer listed are left behind.
+    ScanStore store = kept.store.successor();
+    store.reserve(files.size());
+    std::vector<quint32> order(size_t(files.size()));
+    QList<qsizetype> unread;
     {
-        QSet<QString> live;
-        live.reserve(files.size());
-        for (const ListedFile& file : files)
-            live.insert(file.path);
-        for (auto it = kept.begin(); it != kept.end();) {
-            if (!live.contains(it.key()))
-                it = kept.erase(it);
+        std::vector<std::pair<ScanStore::PathKey, quint32>> byPath;
+        byPath.reserve(size_t(kept.store.size()));
+        for (quint32 r = 0; r < quint32(kept.store.size()); ++r)
+            byPath.push_back({kept.store.path(r), r});
+        std::sort(byPath.begin(), byPath.end());
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const auto at = std::lower_bound(byPath.cbegin(), byPath.cend(), std::pair(keys[size_t(i)], quint32(0)));
+            if (at != byPath.cend() && at->first == keys[size_t(i)] && unchanged(i, at->second))
+                order[size_t(i)] = store.take(kept.store, at->second);
             else
-                ++it;
+                unread.append(i);
         }
     }
     // Files not read before, or changed since, are read on several threads;
-    // the fold below takes every file in listing order, so the report is
-    // the same as from one thread.
-    QList<ListedFile> unread;
-    for (const ListedFile& file : files) {
-        const auto hit = kept.constFind(file.path);
-        if (hit == kept.constEnd() || hit->size != file.size || hit->modified != file.modified)
-            unread.append(file);
-    }
-    const auto readAll = [&read](const QList<ListedFile>& list) {
-        return QtConcurrent::blockingMapped<QList<FileScan>>(&readers(), list, [&read](const ListedFile& file) {
-            readCount.fetchAndAddRelaxed(1);
-            return read(file.path, file.modified);
-        });
-    };
-    // Read with every message's figures: which of them another file repeats
-    // is known only once all are read, and reading a file again for them
-    // cost a tenth of the files a second read. What is not repeated leaves
-    // the scans below, before they are kept.
-    const QList<FileScan> fresh = readAll(unread);
-    for (qsizetype i = 0; i < unread.size(); ++i)
-        kept.insert(unread.at(i).path, {unread.at(i).size, unread.at(i).modified, fresh.at(i)});
-    QList<FileScan> scans;
-    scans.reserve(files.size());
-    for (const ListedFile& file : files)
-        scans.append(kept.value(file.path).scan);
-    // A kept file that holds bare a message a newly read one repeats (a
-    // session resumed since the last scan) is read once more with every
-    // figure.
-    const QList<quint64> shared = sharedMessages(scans);
-    QList<ListedFile> lacking;
-    QList<qsizetype> places;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (lacksFigures(scans.at(i), shared)) {
-            lacking.append(files.at(i));
-            places.append(i);
-        }
-    }
-    const QList<FileScan> complete = readAll(lacking);
-    for (qsizetype i = 0; i < lacking.size(); ++i)
-        scans[places.at(i)] = complete.at(i);
-    const MergedUsage merged = accumulate(files, scans, shared);
-    // What stays: per file its totals, the ids of its messages and the
-    // figures of those another file repeats.
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        FileScan& scan = scans[i];
-        scan.keepFiguresOf(shared);
-        kept[files.at(i).path].scan = scan;
-    }
-    // The listing kept holds each path as the cache's key does.
-    QList<ListedFile> listing = files;
-    for (ListedFile& file : listing)
-        file.path = kept.find(file.path).key();
-    folded.insert(rootKey, {listing, merged});
-    return reportOf(provider, merged, input.now);
+    // the fold takes every file in listing order, so the report is the same
+    // as from one thread.
+    readEach(files, unread, read,
+             [&](qsizetype i, const FileScan& scan) {
+                 order[size_t(i)] = store.add(keys[size_t(i)], files.bytes(i), files.modified(i), scan);
+             });
+    kept.store = std::move(store);
+    kept.order = std::move(order);
+    kept.merged = kept.store.merged(kept.order);
+    return reportOf(provider, kept.merged, input.now);
 }
 
 void append(UsageReport& into, const UsageReport& from, bool quotas)
