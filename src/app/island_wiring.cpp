@@ -310,7 +310,26 @@ void openAgentPanel()
         openSettingsFromIsland(SettingsPage::agent);
 }
 
+AssistantIsland& assistantPart()
+{
+    static AssistantIsland part(&Assistant::shared, &Assistant::sharedIfMade, &SpokenQuestion::shared,
+                                &VoiceController::shared);
+    return part;
+}
+
+DownloadsIsland& downloadsPart()
+{
+    static DownloadsIsland part(&Downloads::shared, &Downloads::sharedIfMade, &Prefs::shared);
+    return part;
+}
+
 } // namespace
+
+void IslandWiring::followLateParts()
+{
+    assistantPart().follow();
+    downloadsPart().follow();
+}
 
 IslandParts& IslandWiring::parts()
 {
@@ -320,13 +339,13 @@ IslandParts& IslandWiring::parts()
     static AgentIsland agent(&AgentStore::shared, openAgentPanel);
     static TodayReminders reminders(&TodayStore::shared);
     static ScreenshotIsland screenshot(&ScreenshotShelf::shared);
-    static AssistantIsland assistant(&Assistant::shared, &SpokenQuestion::shared, &VoiceController::shared);
+    AssistantIsland& assistant = assistantPart();
     static ZeruIsland conversion(&ZeruModel::shared);
     static NowPlayingIsland music(&NowPlaying::shared);
     static CalendarIsland meetings(&CalendarService::shared);
     static ProductVoice voice;
     static TodayCountdowns countdowns(&TodayStore::shared, &QuickTimer::shared);
-    static DownloadsIsland downloads(&Downloads::shared, &Prefs::shared);
+    DownloadsIsland& downloads = downloadsPart();
     static TodayShelf shelf(&Shelf::shared, openUrl, FileManager::showItems);
     static ClipboardIsland clipboard(&ClipboardHistory::shared, [] { showFromIsland(Windows::Kind::clipboard); });
     static CaptureIsland capture(&ScreenCapture::shared, &ScreenRecorder::shared, &HotKeys::shared);

@@ -29,10 +29,19 @@ VoiceController& VoiceController::shared()
     return *instance;
 }
 
+namespace {
+Assistant* madeAssistant = nullptr;
+} // namespace
+
 Assistant& Assistant::shared()
 {
-    static Assistant* instance = Assistant::makeForProgram(ProductVoice::shared());
+    static Assistant* instance = madeAssistant = Assistant::makeForProgram(ProductVoice::shared());
     return *instance;
+}
+
+Assistant* Assistant::sharedIfMade()
+{
+    return madeAssistant;
 }
 
 SpokenQuestion& SpokenQuestion::shared()
