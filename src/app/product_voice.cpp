@@ -23,15 +23,24 @@ ProductVoice& ProductVoice::shared()
     return voice;
 }
 
-VoiceController& VoiceController::shared()
-{
-    static auto* instance = new VoiceController(KeyWatch::create(), ProductVoice::shared(), ProductVoice::shared());
-    return *instance;
-}
 
 namespace {
 Assistant* madeAssistant = nullptr;
+SpokenQuestion* madeQuestion = nullptr;
+VoiceController* madeController = nullptr;
 } // namespace
+
+VoiceController& VoiceController::shared()
+{
+    static auto* instance = madeController =
+        new VoiceController(KeyWatch::create(), ProductVoice::shared(), ProductVoice::shared());
+    return *instance;
+}
+
+VoiceController* VoiceController::sharedIfMade()
+{
+    return madeController;
+}
 
 Assistant& Assistant::shared()
 {
@@ -46,11 +55,16 @@ Assistant* Assistant::sharedIfMade()
 
 SpokenQuestion& SpokenQuestion::shared()
 {
-    static auto* instance = new SpokenQuestion(
+    static auto* instance = madeQuestion = new SpokenQuestion(
         Assistant::shared(), ProductVoice::shared(),
         [] { return AudioCapture::create(AudioCapture::Source::microphone); },
         [] { return SpeechRecognizer::create(); });
     return *instance;
+}
+
+SpokenQuestion* SpokenQuestion::sharedIfMade()
+{
+    return madeQuestion;
 }
 
 VoiceSettings::VoiceSettings(QWidget* parent)
