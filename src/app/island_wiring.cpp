@@ -84,7 +84,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <QPointer>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -155,23 +158,58 @@ public:
 };
 
 /// A spoken question of the assistant card or the wake phrase, or a chord
-/// of the voice controller, listening.
+/// of the voice controller, listening. Neither is made for the island's
+/// first picture: one not made yet does not listen, and the watchers
+/// follow both from follow() on.
 class ProductVoice final : public IslandVoice {
 public:
     void watch(QObject* context, std::function<void()> changed) override
     {
-        QObject::connect(&SpokenQuestion::shared(), &SpokenQuestion::listeningChanged, context, changed);
-        QObject::connect(&VoiceController::shared(), &VoiceController::listeningChanged, context, changed);
+        if (SpokenQuestion::sharedIfMade() && VoiceController::sharedIfMade()) {
+            connectTo(context, changed);
+            return;
+        }
+        m_waiting.append({context, std::move(changed)});
     }
     bool listening() const override
     {
-        return SpokenQuestion::shared().listening() || VoiceController::shared().listening().has_value();
+        const SpokenQuestion* question = SpokenQuestion::sharedIfMade();
+        const VoiceController* chords = VoiceController::sharedIfMade();
+        return (question && question->listening()) || (chords && chords->listening().has_value());
     }
     double level() const override
     {
-        const SpokenQuestion& question = SpokenQuestion::shared();
-        return question.listening() ? question.level() : VoiceController::shared().level();
+        if (const SpokenQuestion* question = SpokenQuestion::sharedIfMade(); question && question->listening())
+            return question->level();
+        const VoiceController* chords = VoiceController::sharedIfMade();
+        return chords ? chords->level() : 0.0;
     }
+
+    /// Makes both if nobody has yet; the watchers that waited hear of them
+    /// from now on (and once at once).
+    void follow()
+    {
+        const QList<Watcher> waiting = std::exchange(m_waiting, {});
+        for (const Watcher& w : waiting) {
+            if (!w.context)
+                continue;
+            connectTo(w.context, w.changed);
+            w.changed();
+        }
+    }
+
+private:
+    struct Watcher {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
+    static void connectTo(QObject* context, const std::function<void()>& changed)
+    {
+        QObject::connect(&SpokenQuestion::shared(), &SpokenQuestion::listeningChanged, context, changed);
+        QObject::connect(&VoiceController::shared(), &VoiceController::listeningChanged, context, changed);
+    }
+
+    QList<Watcher> m_waiting;
 };
 
 /// The agent monitor's sessions as the usage tile asks for them.
@@ -310,7 +348,33 @@ void openAgentPanel()
         openSettingsFromIsland(SettingsPage::agent);
 }
 
+ProductVoice& voicePart()
+{
+    static ProductVoice part;
+    return part;
+}
+
+AssistantIsland& assistantPart()
+{
+    static AssistantIsland part(&Assistant::shared, &Assistant::sharedIfMade, &SpokenQuestion::shared,
+                                &VoiceController::shared);
+    return part;
+}
+
+DownloadsIsland& downloadsPart()
+{
+    static DownloadsIsland part(&Downloads::shared, &Downloads::sharedIfMade, &Prefs::shared);
+    return part;
+}
+
 } // namespace
+
+void IslandWiring::followLateParts()
+{
+    voicePart().follow();
+    assistantPart().follow();
+    downloadsPart().follow();
+}
 
 IslandParts& IslandWiring::parts()
 {
@@ -320,13 +384,13 @@ IslandParts& IslandWiring::parts()
     static AgentIsland agent(&AgentStore::shared, openAgentPanel);
     static TodayReminders reminders(&TodayStore::shared);
     static ScreenshotIsland screenshot(&ScreenshotShelf::shared);
-    static AssistantIsland assistant(&Assistant::shared, &SpokenQuestion::shared, &VoiceController::shared);
+    AssistantIsland& assistant = assistantPart();
     static ZeruIsland conversion(&ZeruModel::shared);
     static NowPlayingIsland music(&NowPlaying::shared);
     static CalendarIsland meetings(&CalendarService::shared);
-    static ProductVoice voice;
+    ProductVoice& voice = voicePart();
     static TodayCountdowns countdowns(&TodayStore::shared, &QuickTimer::shared);
-    static DownloadsIsland downloads(&Downloads::shared, &Prefs::shared);
+    DownloadsIsland& downloads = downloadsPart();
     static TodayShelf shelf(&Shelf::shared, openUrl, FileManager::showItems);
     static ClipboardIsland clipboard(&ClipboardHistory::shared, [] { showFromIsland(Windows::Kind::clipboard); });
     static CaptureIsland capture(&ScreenCapture::shared, &ScreenRecorder::shared, &HotKeys::shared);

@@ -19,6 +19,12 @@ IslandParts& parts();
 /// The island's root view as the product builds it (the caller owns it).
 IslandRoot* makeRoot();
 
+/// The assistant, its two voice inputs and the downloads, which the
+/// island's first picture does without (making them looks for their
+/// programs along PATH and opens the key watch): made now unless someone
+/// already asked for them, and followed by the island from now on.
+void followLateParts();
+
 } // namespace IslandWiring
 
 QUELLIX_EXPORT_END

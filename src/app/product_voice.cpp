@@ -23,25 +23,48 @@ ProductVoice& ProductVoice::shared()
     return voice;
 }
 
+
+namespace {
+Assistant* madeAssistant = nullptr;
+SpokenQuestion* madeQuestion = nullptr;
+VoiceController* madeController = nullptr;
+} // namespace
+
 VoiceController& VoiceController::shared()
 {
-    static auto* instance = new VoiceController(KeyWatch::create(), ProductVoice::shared(), ProductVoice::shared());
+    static auto* instance = madeController =
+        new VoiceController(KeyWatch::create(), ProductVoice::shared(), ProductVoice::shared());
     return *instance;
+}
+
+VoiceController* VoiceController::sharedIfMade()
+{
+    return madeController;
 }
 
 Assistant& Assistant::shared()
 {
-    static Assistant* instance = Assistant::makeForProgram(ProductVoice::shared());
+    static Assistant* instance = madeAssistant = Assistant::makeForProgram(ProductVoice::shared());
     return *instance;
+}
+
+Assistant* Assistant::sharedIfMade()
+{
+    return madeAssistant;
 }
 
 SpokenQuestion& SpokenQuestion::shared()
 {
-    static auto* instance = new SpokenQuestion(
+    static auto* instance = madeQuestion = new SpokenQuestion(
         Assistant::shared(), ProductVoice::shared(),
         [] { return AudioCapture::create(AudioCapture::Source::microphone); },
         [] { return SpeechRecognizer::create(); });
     return *instance;
+}
+
+SpokenQuestion* SpokenQuestion::sharedIfMade()
+{
+    return madeQuestion;
 }
 
 VoiceSettings::VoiceSettings(QWidget* parent)

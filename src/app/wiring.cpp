@@ -141,6 +141,7 @@ namespace {
 /// The island's services that draw nothing of its first picture.
 void startIslandServices()
 {
+    IslandWiring::followLateParts();
     // The closed wings tell of music whenever the island runs. Following the
     // players costs nothing while nobody plays: they report their changes on
     // the bus, nothing is asked in between.

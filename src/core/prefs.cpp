@@ -4,6 +4,25 @@
 #include "core/defaults.h"
 #include "core/prefs_codecs.h"
 
+namespace {
+
+/// One setting's stored value, or its fallback; a late fallback is left
+/// for the first read (`late` set, the value empty).
+template <class Codec, class T, class Fallback>
+void readSetting(const Defaults& d, const QString& key, T& value, bool& late, const Fallback& fallback)
+{
+    if constexpr (PrefsCodec::lateFallback<Codec>) {
+        std::optional<T> stored = Codec::readIfStored(d, key);
+        late = !stored;
+        value = stored ? std::move(*stored) : T{};
+    } else {
+        value = Codec::read(d, key, fallback());
+        late = false;
+    }
+}
+
+} // namespace
+
 QString Prefs::suiteName() { return Defaults::standardSuiteName(); }
 
 Prefs& Prefs::shared()
@@ -45,7 +64,7 @@ void Prefs::load()
 {
     Defaults& d = *m_store;
 #define QUELLIX_PREFS_READ(Type, name, Name, key, Codec, fallback, restore) \
-    m_##name = Codec::read(d, QStringLiteral(key), fallback);
+    readSetting<Codec>(d, QStringLiteral(key), m_##name, m_##name##Late, [&]() -> Type { return fallback; });
     QUELLIX_PREFS(QUELLIX_PREFS_READ)
 #undef QUELLIX_PREFS_READ
 
@@ -97,9 +116,14 @@ void Prefs::write(const QString& key, const QVariant& value)
 }
 
 #define QUELLIX_PREFS_DEFINE(Type, name, Name, key, Codec, fallback, restore) \
+    void Prefs::settle##Name() const \
+    { \
+        m_##name = fallback; \
+        m_##name##Late = false; \
+    } \
     void Prefs::set##Name(const Type& value) \
     { \
-        const bool changed = !(m_##name == value); \
+        const bool changed = !(name() == value); \
         m_##name = value; \
         write(QStringLiteral(key), Codec::write(m_##name)); \
         if (changed) \
@@ -107,6 +131,7 @@ void Prefs::write(const QString& key, const QVariant& value)
     } \
     void Prefs::update##Name(const std::function<void(Type&)>& change) \
     { \
+        name(); \
         change(m_##name); \
         write(QStringLiteral(key), Codec::write(m_##name)); \
         Q_EMIT name##Changed(); \

@@ -47,7 +47,12 @@ public:
     static const QStringList& migrationFlags();
 
 #define QUELLIX_PREFS_ACCESSORS(Type, name, Name, key, Codec, fallback, restore) \
-    const Type& name() const { return m_##name; } \
+    const Type& name() const \
+    { \
+        if (m_##name##Late) [[unlikely]] \
+            settle##Name(); \
+        return m_##name; \
+    } \
     void set##Name(const Type& value); \
     /** Changes the value in place; always notifies and writes. */ \
     void update##Name(const std::function<void(Type&)>& change);
@@ -81,7 +86,12 @@ private:
     // The constructor's load() gives each its value, stored or default; a
     // default named here as well would be worked out twice at every start
     // (some read the desktop's files).
-#define QUELLIX_PREFS_MEMBER(Type, name, Name, key, Codec, fallback, restore) Type m_##name{};
+// A default that reads the desktop's files waits for the first read (a
+    // codec with a late fallback): until then m_x is empty and m_xLate set.
+#define QUELLIX_PREFS_MEMBER(Type, name, Name, key, Codec, fallback, restore) \
+    mutable Type m_##name{}; \
+    mutable bool m_##name##Late = false; \
+    void settle##Name() const;
     QUELLIX_PREFS(QUELLIX_PREFS_MEMBER)
 #undef QUELLIX_PREFS_MEMBER
 };

@@ -183,6 +183,20 @@ struct StringListCodec {
     static QVariant write(const QStringList& v) { return v; }
 };
 
+/// A list of strings whose default reads the desktop's files: it is worked
+/// out when the value is first asked for, not while the settings load.
+struct LateStringListCodec : StringListCodec {
+    static constexpr bool lateFallback = true;
+    static std::optional<QStringList> readIfStored(const Defaults& d, const QString& key)
+    {
+        return storedStrings(d, key);
+    }
+};
+
+/// Whether a codec's fallback waits for the first read (LateStringListCodec).
+template <class C>
+constexpr bool lateFallback = requires { C::lateFallback; };
+
 /// A record or list of records owned by another area, stored as compact
 /// JSON data; data that does not decode gives the fallback.
 template <class T>

@@ -149,7 +149,7 @@ enum class StoredType {
     X(OptionalText, devProject, DevProject, "dev.project", PrefsCodec::OptText, OptionalText(), readFolder) \
     /* Windows, dial, mixer, capture and focus */ \
     X(double, rowGap, RowGap, "linara.gap", PrefsCodec::Number, 8.0, fromBackup) \
-    X(QStringList, rowExcluded, RowExcluded, "linara.excluded", PrefsCodec::StringListCodec, XdgMimeDefaults::fileManagerList(), fromBackup) \
+    X(QStringList, rowExcluded, RowExcluded, "linara.excluded", PrefsCodec::LateStringListCodec, XdgMimeDefaults::fileManagerList(), fromBackup) \
     X(bool, dialLeftEdge, DialLeftEdge, "dial.left", PrefsCodec::Flag, true, fromBackup) \
     X(MixerMemory, mixerMemory, MixerMemory, "mixer.memory", PrefsCodec::Structured<MixerMemory>, MixerMemory(), fromBackup) \
     X(bool, recordZoomCursor, RecordZoomCursor, "capture.zoomCursor", PrefsCodec::FlagOff, false, fromBackup) \

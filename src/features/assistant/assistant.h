@@ -62,6 +62,8 @@ public:
     /// The program's assistant over the configured model server, made by
     /// the composition root (app/product_voice.cpp).
     static Assistant& shared();
+    /// shared() once someone has asked for it; none before.
+    static Assistant* sharedIfMade();
     /// An assistant over another model, clock, tools and surroundings
     /// (tests); `conversation` must outlive it.
     static std::unique_ptr<Assistant> makeForTesting(std::unique_ptr<LanguageModel> model, Clock clock, ToolRunner tools,

@@ -5,22 +5,47 @@
 #include "features/assistant/spoken_question.h"
 #include "features/assistant/views/assistant_card.h"
 
-AssistantIsland::AssistantIsland(IslandReach<Assistant> assistant, IslandReach<SpokenQuestion> voice,
-                                 IslandReach<VoiceController> chords)
-    : m_assistant(assistant), m_voice(voice), m_chords(chords)
+#include <utility>
+
+AssistantIsland::AssistantIsland(IslandReach<Assistant> assistant, IslandIfMade<Assistant> made,
+                                 IslandReach<SpokenQuestion> voice, IslandReach<VoiceController> chords)
+    : m_assistant(assistant), m_made(made), m_voice(voice), m_chords(chords)
 {
+}
+
+void AssistantIsland::connectTo(Assistant& assistant, QObject* context, const std::function<void()>& changed)
+{
+    QObject::connect(&assistant, &Assistant::visibleChanged, context, changed);
+    // Answers grow the card; the island measures it again afterwards.
+    QObject::connect(&assistant, &Assistant::turnsChanged, context, changed, Qt::QueuedConnection);
 }
 
 void AssistantIsland::watch(QObject* context, std::function<void()> changed)
 {
-    QObject::connect(&m_assistant(), &Assistant::visibleChanged, context, changed);
-    // Answers grow the card; the island measures it again afterwards.
-    QObject::connect(&m_assistant(), &Assistant::turnsChanged, context, changed, Qt::QueuedConnection);
+    if (Assistant* assistant = m_made()) {
+        connectTo(*assistant, context, changed);
+        return;
+    }
+    m_waiting.append({context, std::move(changed)});
+}
+
+void AssistantIsland::follow()
+{
+    Assistant& assistant = m_assistant();
+    const QList<Watcher> waiting = std::exchange(m_waiting, {});
+    for (const Watcher& w : waiting) {
+        if (!w.context)
+            continue;
+        connectTo(assistant, w.context, w.changed);
+        // What it did before it was followed.
+        w.changed();
+    }
 }
 
 bool AssistantIsland::showsCard() const
 {
-    return Prefs::shared().modules().contains(Module::assistant) && m_assistant().visible();
+    const Assistant* assistant = m_made();
+    return assistant && Prefs::shared().modules().contains(Module::assistant) && assistant->visible();
 }
 
 QWidget* AssistantIsland::card(QWidget* parent)
@@ -39,5 +64,7 @@ QWidget* AssistantIsland::page(QWidget* parent)
 
 void AssistantIsland::endConversation()
 {
-    m_assistant().setConversationActive(false);
+    // None made, none going on.
+    if (Assistant* assistant = m_made())
+        assistant->setConversationActive(false);
 }

@@ -4,6 +4,9 @@
 
 #include "features/island/island_parts.h"
 
+#include <QList>
+#include <QPointer>
+
 QUELLIX_EXPORT_BEGIN
 
 class Assistant;
@@ -14,11 +17,17 @@ class VoiceController;
 /// (with the assistant module on), the page "assistant", and the end of a
 /// spoken conversation when the island closes. The card shows what the
 /// microphone and the voice chords hear. The assistant and both voice
-/// inputs outlive the part. Main thread only.
+/// inputs outlive the part. The closed island needs no assistant for its
+/// first picture: until one is made, nothing is shown of it, and the
+/// watchers follow it from follow() on, which makes it. Main thread only.
 class AssistantIsland final : public IslandAssistant {
 public:
-    AssistantIsland(IslandReach<Assistant> assistant, IslandReach<SpokenQuestion> voice,
+    AssistantIsland(IslandReach<Assistant> assistant, IslandIfMade<Assistant> made, IslandReach<SpokenQuestion> voice,
                     IslandReach<VoiceController> chords);
+
+    /// Makes the assistant if nobody has yet, and tells the watchers that
+    /// waited for it of it from now on (and once at once).
+    void follow();
 
     void watch(QObject* context, std::function<void()> changed) override;
     bool showsCard() const override;
@@ -27,7 +36,15 @@ public:
     void endConversation() override;
 
 private:
+    struct Watcher {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
+    void connectTo(Assistant& assistant, QObject* context, const std::function<void()>& changed);
+
     IslandReach<Assistant> m_assistant;
+    IslandIfMade<Assistant> m_made;
+    QList<Watcher> m_waiting;
     IslandReach<SpokenQuestion> m_voice;
     IslandReach<VoiceController> m_chords;
 };

@@ -46,6 +46,8 @@ public:
     /// The program's: the microphone and the recogniser, asking
     /// Assistant::shared(); made by the composition root (app/product_voice.cpp).
     static SpokenQuestion& shared();
+    /// shared() once someone has asked for it; none before.
+    static SpokenQuestion* sharedIfMade();
     /// `assistant` and `surroundings` must outlive the question.
     SpokenQuestion(Assistant& assistant, Surroundings& surroundings, CaptureMaker capture, RecognizerMaker recognizer,
                    QObject* parent = nullptr);

@@ -121,10 +121,19 @@ struct Downloads::RunLines {
     QStringList thumbnails;
 };
 
+namespace {
+Downloads* madeDownloads = nullptr;
+} // namespace
+
 Downloads& Downloads::shared()
 {
-    static auto* instance = new Downloads;
+    static auto* instance = madeDownloads = new Downloads;
     return *instance;
+}
+
+Downloads* Downloads::sharedIfMade()
+{
+    return madeDownloads;
 }
 
 Downloads::Downloads()

@@ -29,6 +29,8 @@ public:
     using Format = DownloadFormat;
 
     static Downloads& shared();
+    /// shared() once someone has asked for it; none before.
+    static Downloads* sharedIfMade();
 
     static constexpr bool built = true;
     /// The list keeps this many entries when a download starts …

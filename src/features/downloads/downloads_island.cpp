@@ -6,6 +6,7 @@
 #include "features/downloads/views/download_page.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -30,11 +31,31 @@ WingRules::Download wingDownload(const DownloadItem::State& state)
 
 } // namespace
 
-DownloadsIsland::DownloadsIsland(IslandReach<Downloads> downloads, IslandReach<Prefs> prefs) : m_downloads(downloads), m_prefs(prefs) {}
+DownloadsIsland::DownloadsIsland(IslandReach<Downloads> downloads, IslandIfMade<Downloads> made, IslandReach<Prefs> prefs)
+    : m_downloads(downloads), m_made(made), m_prefs(prefs)
+{
+}
 
 void DownloadsIsland::watch(QObject* context, std::function<void()> changed)
 {
-    QObject::connect(&m_downloads(), &Downloads::itemsChanged, context, changed);
+    if (Downloads* downloads = m_made()) {
+        QObject::connect(downloads, &Downloads::itemsChanged, context, changed);
+        return;
+    }
+    m_waiting.append({context, std::move(changed)});
+}
+
+void DownloadsIsland::follow()
+{
+    Downloads& downloads = m_downloads();
+    const QList<Watcher> waiting = std::exchange(m_waiting, {});
+    for (const Watcher& w : waiting) {
+        if (!w.context)
+            continue;
+        QObject::connect(&downloads, &Downloads::itemsChanged, w.context, w.changed);
+        // What it did before it was followed.
+        w.changed();
+    }
 }
 
 QWidget* DownloadsIsland::page(QWidget* parent)
@@ -50,13 +71,19 @@ bool DownloadsIsland::on() const
 QList<WingRules::Download> DownloadsIsland::wings() const
 {
     QList<WingRules::Download> out;
-    for (const DownloadItem* item : m_downloads().items())
+    const Downloads* downloads = m_made();
+    if (!downloads)
+        return out;
+    for (const DownloadItem* item : downloads->items())
         out.append(wingDownload(item->state()));
     return out;
 }
 
 bool DownloadsIsland::active() const
 {
-    const QList<DownloadItem*>& items = m_downloads().items();
+    const Downloads* downloads = m_made();
+    if (!downloads)
+        return false;
+    const QList<DownloadItem*>& items = downloads->items();
     return std::any_of(items.cbegin(), items.cend(), [](const DownloadItem* item) { return item->active(); });
 }

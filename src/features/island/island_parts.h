@@ -36,6 +36,11 @@ class QWidget;
 template <typename T>
 using IslandReach = T& (*)();
 
+/// How a part asks for a feature object that the island's first picture does
+/// without: the object once someone made it, none before.
+template <typename T>
+using IslandIfMade = T* (*)();
+
 /// A part whose state changes by itself: the island looks again when told.
 class IslandWatched {
 public:

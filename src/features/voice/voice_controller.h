@@ -80,6 +80,8 @@ public:
     /// The program's, over the session's key watch: made by the composition
     /// root (app/product_voice.cpp) with ProductVoice.
     static VoiceController& shared();
+    /// shared() once someone has asked for it; none before.
+    static VoiceController* sharedIfMade();
     /// `parts` and `actions` must outlive the controller; a `holdMs` of 0
     /// starts a take as soon as its chord is down.
     VoiceController(std::unique_ptr<KeyWatch> keys, Parts& parts, Actions& actions, int holdMs = chordHoldMs,
