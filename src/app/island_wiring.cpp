@@ -84,8 +84,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <QPointer>
-
 #include <algorithm>
 #include <utility>
 
@@ -169,7 +167,7 @@ public:
             connectTo(context, changed);
             return;
         }
-        m_waiting.append({context, std::move(changed)});
+        m_waiting.add(context, std::move(changed));
     }
     bool listening() const override
     {
@@ -189,27 +187,17 @@ public:
     /// from now on (and once at once).
     void follow()
     {
-        const QList<Watcher> waiting = std::exchange(m_waiting, {});
-        for (const Watcher& w : waiting) {
-            if (!w.context)
-                continue;
-            connectTo(w.context, w.changed);
-            w.changed();
-        }
+        m_waiting.follow(connectTo);
     }
 
 private:
-    struct Watcher {
-        QPointer<QObject> context;
-        std::function<void()> changed;
-    };
     static void connectTo(QObject* context, const std::function<void()>& changed)
     {
         QObject::connect(&SpokenQuestion::shared(), &SpokenQuestion::listeningChanged, context, changed);
         QObject::connect(&VoiceController::shared(), &VoiceController::listeningChanged, context, changed);
     }
 
-    QList<Watcher> m_waiting;
+    IslandLateWatchers m_waiting;
 };
 
 /// The agent monitor's sessions as the usage tile asks for them.

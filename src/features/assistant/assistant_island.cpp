@@ -26,20 +26,15 @@ void AssistantIsland::watch(QObject* context, std::function<void()> changed)
         connectTo(*assistant, context, changed);
         return;
     }
-    m_waiting.append({context, std::move(changed)});
+    m_waiting.add(context, std::move(changed));
 }
 
 void AssistantIsland::follow()
 {
     Assistant& assistant = m_assistant();
-    const QList<Watcher> waiting = std::exchange(m_waiting, {});
-    for (const Watcher& w : waiting) {
-        if (!w.context)
-            continue;
-        connectTo(assistant, w.context, w.changed);
-        // What it did before it was followed.
-        w.changed();
-    }
+    m_waiting.follow([this, &assistant](QObject* context, const std::function<void()>& changed) {
+        connectTo(assistant, context, changed);
+    });
 }
 
 bool AssistantIsland::showsCard() const

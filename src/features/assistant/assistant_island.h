@@ -5,7 +5,6 @@
 #include "features/island/island_parts.h"
 
 #include <QList>
-#include <QPointer>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -36,15 +35,11 @@ public:
     void endConversation() override;
 
 private:
-    struct Watcher {
-        QPointer<QObject> context;
-        std::function<void()> changed;
-    };
     void connectTo(Assistant& assistant, QObject* context, const std::function<void()>& changed);
 
     IslandReach<Assistant> m_assistant;
     IslandIfMade<Assistant> m_made;
-    QList<Watcher> m_waiting;
+    IslandLateWatchers m_waiting;
     IslandReach<SpokenQuestion> m_voice;
     IslandReach<VoiceController> m_chords;
 };

@@ -42,20 +42,15 @@ void DownloadsIsland::watch(QObject* context, std::function<void()> changed)
         QObject::connect(downloads, &Downloads::itemsChanged, context, changed);
         return;
     }
-    m_waiting.append({context, std::move(changed)});
+    m_waiting.add(context, std::move(changed));
 }
 
 void DownloadsIsland::follow()
 {
     Downloads& downloads = m_downloads();
-    const QList<Watcher> waiting = std::exchange(m_waiting, {});
-    for (const Watcher& w : waiting) {
-        if (!w.context)
-            continue;
-        QObject::connect(&downloads, &Downloads::itemsChanged, w.context, w.changed);
-        // What it did before it was followed.
-        w.changed();
-    }
+    m_waiting.follow([&downloads](QObject* context, const std::function<void()>& changed) {
+        QObject::connect(&downloads, &Downloads::itemsChanged, context, changed);
+    });
 }
 
 QWidget* DownloadsIsland::page(QWidget* parent)

@@ -5,7 +5,6 @@
 #include "features/island/island_parts.h"
 
 #include <QList>
-#include <QPointer>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -32,14 +31,9 @@ public:
     bool active() const override;
 
 private:
-    struct Watcher {
-        QPointer<QObject> context;
-        std::function<void()> changed;
-    };
-
     IslandReach<Downloads> m_downloads;
     IslandIfMade<Downloads> m_made;
-    QList<Watcher> m_waiting;
+    IslandLateWatchers m_waiting;
     IslandReach<Prefs> m_prefs;
 };
 

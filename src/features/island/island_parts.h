@@ -11,11 +11,13 @@
 #include <QDateTime>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -40,6 +42,34 @@ using IslandReach = T& (*)();
 /// without: the object once someone made it, none before.
 template <typename T>
 using IslandIfMade = T* (*)();
+
+/// The watchers of an object that the island's first picture does without
+/// (IslandIfMade), waiting until it is made. Main thread only.
+class IslandLateWatchers {
+public:
+    void add(QObject* context, std::function<void()> changed) { m_waiting.append({context, std::move(changed)}); }
+    /// Hands every waiting watcher whose context still lives to `connect`
+    /// (QObject* context, const std::function<void()>& changed) and calls it
+    /// once for what happened before it was followed.
+    template <typename Connect>
+    void follow(Connect connect)
+    {
+        const QList<Watcher> waiting = std::exchange(m_waiting, {});
+        for (const Watcher& w : waiting) {
+            if (!w.context)
+                continue;
+            connect(w.context.data(), w.changed);
+            w.changed();
+        }
+    }
+
+private:
+    struct Watcher {
+        QPointer<QObject> context;
+        std::function<void()> changed;
+    };
+    QList<Watcher> m_waiting;
+};
 
 /// A part whose state changes by itself: the island looks again when told.
 class IslandWatched {
