@@ -86,7 +86,7 @@ private:
     // The constructor's load() gives each its value, stored or default; a
     // default named here as well would be worked out twice at every start
     // (some read the desktop's files).
-// A default that reads the desktop's files waits for the first read (a
+    // A default that reads the desktop's files waits for the first read (a
     // codec with a late fallback): until then m_x is empty and m_xLate set.
 #define QUELLIX_PREFS_MEMBER(Type, name, Name, key, Codec, fallback, restore) \
     mutable Type m_##name{}; \
