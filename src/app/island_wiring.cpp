@@ -163,11 +163,8 @@ class ProductVoice final : public IslandVoice {
 public:
     void watch(QObject* context, std::function<void()> changed) override
     {
-        if (SpokenQuestion::sharedIfMade() && VoiceController::sharedIfMade()) {
-            connectTo(context, changed);
-            return;
-        }
-        m_waiting.add(context, std::move(changed));
+        m_waiting.watch(SpokenQuestion::sharedIfMade() && VoiceController::sharedIfMade(), context, std::move(changed),
+                        connectTo);
     }
     bool listening() const override
     {

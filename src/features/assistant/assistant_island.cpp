@@ -13,8 +13,9 @@ AssistantIsland::AssistantIsland(IslandReach<Assistant> assistant, IslandIfMade<
 {
 }
 
-void AssistantIsland::connectTo(Assistant& assistant, QObject* context, const std::function<void()>& changed)
+void AssistantIsland::connectTo(QObject* context, const std::function<void()>& changed)
 {
+    Assistant& assistant = m_assistant();
     QObject::connect(&assistant, &Assistant::visibleChanged, context, changed);
     // Answers grow the card; the island measures it again afterwards.
     QObject::connect(&assistant, &Assistant::turnsChanged, context, changed, Qt::QueuedConnection);
@@ -22,19 +23,13 @@ void AssistantIsland::connectTo(Assistant& assistant, QObject* context, const st
 
 void AssistantIsland::watch(QObject* context, std::function<void()> changed)
 {
-    if (Assistant* assistant = m_made()) {
-        connectTo(*assistant, context, changed);
-        return;
-    }
-    m_waiting.add(context, std::move(changed));
+    m_waiting.watch(m_made() != nullptr, context, std::move(changed),
+                    [this](QObject* c, const std::function<void()>& f) { connectTo(c, f); });
 }
 
 void AssistantIsland::follow()
 {
-    Assistant& assistant = m_assistant();
-    m_waiting.follow([this, &assistant](QObject* context, const std::function<void()>& changed) {
-        connectTo(assistant, context, changed);
-    });
+    m_waiting.follow([this](QObject* c, const std::function<void()>& f) { connectTo(c, f); });
 }
 
 bool AssistantIsland::showsCard() const

@@ -35,7 +35,7 @@ public:
     void endConversation() override;
 
 private:
-    void connectTo(Assistant& assistant, QObject* context, const std::function<void()>& changed);
+    void connectTo(QObject* context, const std::function<void()>& changed);
 
     IslandReach<Assistant> m_assistant;
     IslandIfMade<Assistant> m_made;

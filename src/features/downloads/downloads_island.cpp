@@ -36,21 +36,20 @@ DownloadsIsland::DownloadsIsland(IslandReach<Downloads> downloads, IslandIfMade<
 {
 }
 
+void DownloadsIsland::connectTo(QObject* context, const std::function<void()>& changed)
+{
+    QObject::connect(&m_downloads(), &Downloads::itemsChanged, context, changed);
+}
+
 void DownloadsIsland::watch(QObject* context, std::function<void()> changed)
 {
-    if (Downloads* downloads = m_made()) {
-        QObject::connect(downloads, &Downloads::itemsChanged, context, changed);
-        return;
-    }
-    m_waiting.add(context, std::move(changed));
+    m_waiting.watch(m_made() != nullptr, context, std::move(changed),
+                    [this](QObject* c, const std::function<void()>& f) { connectTo(c, f); });
 }
 
 void DownloadsIsland::follow()
 {
-    Downloads& downloads = m_downloads();
-    m_waiting.follow([&downloads](QObject* context, const std::function<void()>& changed) {
-        QObject::connect(&downloads, &Downloads::itemsChanged, context, changed);
-    });
+    m_waiting.follow([this](QObject* c, const std::function<void()>& f) { connectTo(c, f); });
 }
 
 QWidget* DownloadsIsland::page(QWidget* parent)

@@ -31,6 +31,8 @@ public:
     bool active() const override;
 
 private:
+    void connectTo(QObject* context, const std::function<void()>& changed);
+
     IslandReach<Downloads> m_downloads;
     IslandIfMade<Downloads> m_made;
     IslandLateWatchers m_waiting;

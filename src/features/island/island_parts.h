@@ -47,7 +47,16 @@ using IslandIfMade = T* (*)();
 /// (IslandIfMade), waiting until it is made. Main thread only.
 class IslandLateWatchers {
 public:
-    void add(QObject* context, std::function<void()> changed) { m_waiting.append({context, std::move(changed)}); }
+    /// Hands the watcher to `connect` (see follow()) at once when the object
+    /// is `made`, otherwise keeps it until follow().
+    template <typename Connect>
+    void watch(bool made, QObject* context, std::function<void()> changed, Connect connect)
+    {
+        if (made)
+            connect(context, changed);
+        else
+            m_waiting.append({context, std::move(changed)});
+    }
     /// Hands every waiting watcher whose context still lives to `connect`
     /// (QObject* context, const std::function<void()>& changed) and calls it
     /// once for what happened before it was followed.

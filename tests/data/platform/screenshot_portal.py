@@ -5,8 +5,8 @@ signal after the method has returned, as the real portal does. The mock's own
 interface steers it: Configure({"response": u, "uri": s, "color": (d, d, d)})
 sets the next answers (the response 100 refuses the PickColor call itself, as
 a portal whose backend has no picker does); Options() gives the options of
-the last call. The parameter "late_ms" holds the
-interface back (portal_late.py).
+the last call. The parameter "late_ms" holds the interface back
+(portal_late.py).
 '''
 
 import os
