@@ -20,6 +20,7 @@
 #include "features/capture/screen_recorder.h"
 #include "features/island/island_controller.h"
 #include "features/island/island_model.h"
+#include "ui/translations.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -148,6 +149,8 @@ void AppDelegate::startNormally()
     const Prefs& prefs = Prefs::shared();
     if (prefs.onboarded() && prefs.modules().contains(Module::island))
         Wiring::showIsland();
+    // Qt's own texts in German, before anything else is made (see gui_main).
+    Translations::install(*QCoreApplication::instance());
     Wiring::install(Coordinator::shared());
     Coordinator::shared().start();
     // The agent socket listened since the first moment (early_start.h);

@@ -11,14 +11,12 @@
 #include "ui/gallery.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QDir>
 #include <QIcon>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
@@ -141,29 +139,34 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
     g_previousHandler = qInstallMessageHandler(holdWhileConnecting);
     QApplication app(argc, argv);
     releaseHeldMessages();
-    // Qt's bridge to screen readers starts with the first accessibility
-    // event, as the island shows, and waits for the session bus; so does
-    // much of the program soon after. The connection is made meanwhile, on
-    // a pool thread, beside the island's making.
-    if (mode == CommandLine::Mode::app)
-        QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+    // The session bus is connected by the first that needs it: Qt's bridge
+    // to screen readers, with the first accessibility event, once the island
+    // is mapped (IslandController::mapPanel). Connected earlier, beside the
+    // island's making, it took the processor time the first picture waits for.
     FormStyle::install();
     // The interface is German (Swiss): dates, numbers and day names follow it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Switzerland));
-    // So do Qt's own dialogs and menus.
-    Translations::install(app);
+    // So do Qt's own dialogs and menus. Reading Qt's catalogue takes a tenth
+    // of a millisecond the island's first picture does without: a normal
+    // start installs it as soon as the island is on the screen
+    // (AppDelegate::startNormally), before any other window or menu is made.
+    if (mode != CommandLine::Mode::app)
+        Translations::install(app);
     QApplication::setApplicationName(QStringLiteral("Quellix"));
     QApplication::setApplicationVersion(QStringLiteral(QUELLIX_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("ch.tarnwick.quellix"));
     QApplication::setDesktopFileName(QStringLiteral("quellix"));
-    // The program's own icons lie beside it under the same prefix, installed
-    // or in the build tree.
-    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths()
-                               << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons")));
-    // Finding the icon reads the icon themes (several milliseconds): it is
-    // set once the start has put the island on the screen; windows shown
-    // before take it then.
-    const auto setIcon = [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quellix"))); };
+    // The program's own icons (its window's and its tray's) lie beside it
+    // under the same prefix, installed or in the build tree. Finding them
+    // reads the icon themes and Qt's icon engines (several milliseconds):
+    // their folder is added and the window icon set once the start has put
+    // the island on the screen, on the event loop's first turn and before
+    // the tray icon looks for its own; windows shown before take it then.
+    const auto setIcon = [] {
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths()
+                                   << QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/icons")));
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quellix")));
+    };
     QApplication::setQuitOnLastWindowClosed(false);
     installTerminationSignals(app);
     // A developer's look at every design-system component.
@@ -180,11 +183,13 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
         // event loop starts, whose first turn connects to the session bus for
         // the accessibility bridge and waits for it. The self test runs inside
         // the loop.
+        // Queued first: what the start queues for the first turn (the tray
+        // icon) finds the program's icons.
+        QTimer::singleShot(0, &app, setIcon);
         if (selfTest)
             QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);
         else
             delegate.didFinishLaunching();
-        QTimer::singleShot(0, &app, setIcon);
         status = QApplication::exec();
         delegate.willTerminate();
     }
