@@ -180,11 +180,9 @@ extern "C" QUELLIX_EXPORT int quellix_gui_main(int argc, char** argv)
         AppDelegate delegate(QCoreApplication::arguments());
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
         // The island is the first picture: it is made and mapped before the
-        // event loop starts, whose first turn connects to the session bus for
-        // the accessibility bridge and waits for it. The self test runs inside
-        // the loop.
-        // Queued first: what the start queues for the first turn (the tray
-        // icon) finds the program's icons.
+        // event loop starts. The self test runs inside the loop. The icons are
+        // queued first, so that what the start queues for the first turn (the
+        // tray icon) finds the program's own.
         QTimer::singleShot(0, &app, setIcon);
         if (selfTest)
             QTimer::singleShot(0, &delegate, &AppDelegate::didFinishLaunching);

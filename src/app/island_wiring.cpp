@@ -163,8 +163,7 @@ class ProductVoice final : public IslandVoice {
 public:
     void watch(QObject* context, std::function<void()> changed) override
     {
-        m_waiting.watch(SpokenQuestion::sharedIfMade() && VoiceController::sharedIfMade(), context, std::move(changed),
-                        connectTo);
+        m_waiting.watch(SpokenQuestion::sharedIfMade() && VoiceController::sharedIfMade(), context, std::move(changed));
     }
     bool listening() const override
     {
@@ -184,7 +183,7 @@ public:
     /// from now on (and once at once).
     void follow()
     {
-        m_waiting.follow(connectTo);
+        m_waiting.follow();
     }
 
 private:
@@ -194,7 +193,7 @@ private:
         QObject::connect(&VoiceController::shared(), &VoiceController::listeningChanged, context, changed);
     }
 
-    IslandLateWatchers m_waiting;
+    IslandLateWatchers m_waiting{connectTo};
 };
 
 /// The agent monitor's sessions as the usage tile asks for them.

@@ -23,13 +23,12 @@ void AssistantIsland::connectTo(QObject* context, const std::function<void()>& c
 
 void AssistantIsland::watch(QObject* context, std::function<void()> changed)
 {
-    m_waiting.watch(m_made() != nullptr, context, std::move(changed),
-                    [this](QObject* c, const std::function<void()>& f) { connectTo(c, f); });
+    m_waiting.watch(m_made() != nullptr, context, std::move(changed));
 }
 
 void AssistantIsland::follow()
 {
-    m_waiting.follow([this](QObject* c, const std::function<void()>& f) { connectTo(c, f); });
+    m_waiting.follow();
 }
 
 bool AssistantIsland::showsCard() const

@@ -4,7 +4,6 @@
 
 #include "features/island/island_parts.h"
 
-#include <QList>
 
 QUELLIX_EXPORT_BEGIN
 
@@ -39,7 +38,9 @@ private:
 
     IslandReach<Assistant> m_assistant;
     IslandIfMade<Assistant> m_made;
-    IslandLateWatchers m_waiting;
+    IslandLateWatchers m_waiting{[this](QObject* context, const std::function<void()>& changed) {
+        connectTo(context, changed);
+    }};
     IslandReach<SpokenQuestion> m_voice;
     IslandReach<VoiceController> m_chords;
 };

@@ -43,13 +43,12 @@ void DownloadsIsland::connectTo(QObject* context, const std::function<void()>& c
 
 void DownloadsIsland::watch(QObject* context, std::function<void()> changed)
 {
-    m_waiting.watch(m_made() != nullptr, context, std::move(changed),
-                    [this](QObject* c, const std::function<void()>& f) { connectTo(c, f); });
+    m_waiting.watch(m_made() != nullptr, context, std::move(changed));
 }
 
 void DownloadsIsland::follow()
 {
-    m_waiting.follow([this](QObject* c, const std::function<void()>& f) { connectTo(c, f); });
+    m_waiting.follow();
 }
 
 QWidget* DownloadsIsland::page(QWidget* parent)

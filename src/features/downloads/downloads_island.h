@@ -35,7 +35,9 @@ private:
 
     IslandReach<Downloads> m_downloads;
     IslandIfMade<Downloads> m_made;
-    IslandLateWatchers m_waiting;
+    IslandLateWatchers m_waiting{[this](QObject* context, const std::function<void()>& changed) {
+        connectTo(context, changed);
+    }};
     IslandReach<Prefs> m_prefs;
 };
 

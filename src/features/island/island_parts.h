@@ -47,27 +47,30 @@ using IslandIfMade = T* (*)();
 /// (IslandIfMade), waiting until it is made. Main thread only.
 class IslandLateWatchers {
 public:
-    /// Hands the watcher to `connect` (see follow()) at once when the object
-    /// is `made`, otherwise keeps it until follow().
-    template <typename Connect>
-    void watch(bool made, QObject* context, std::function<void()> changed, Connect connect)
+    /// Connects a watcher's `changed` to the object's signals, for as long
+    /// as `context` lives; called only once the object is made.
+    using Connect = std::function<void(QObject* context, const std::function<void()>& changed)>;
+
+    explicit IslandLateWatchers(Connect connect) : m_connect(std::move(connect)) {}
+
+    /// Connects the watcher at once when the object is `made`, otherwise
+    /// keeps it until follow().
+    void watch(bool made, QObject* context, std::function<void()> changed)
     {
         if (made)
-            connect(context, changed);
+            m_connect(context, changed);
         else
             m_waiting.append({context, std::move(changed)});
     }
-    /// Hands every waiting watcher whose context still lives to `connect`
-    /// (QObject* context, const std::function<void()>& changed) and calls it
+    /// Connects every waiting watcher whose context still lives and calls it
     /// once for what happened before it was followed.
-    template <typename Connect>
-    void follow(Connect connect)
+    void follow()
     {
         const QList<Watcher> waiting = std::exchange(m_waiting, {});
         for (const Watcher& w : waiting) {
             if (!w.context)
                 continue;
-            connect(w.context.data(), w.changed);
+            m_connect(w.context.data(), w.changed);
             w.changed();
         }
     }
@@ -77,6 +80,7 @@ private:
         QPointer<QObject> context;
         std::function<void()> changed;
     };
+    Connect m_connect;
     QList<Watcher> m_waiting;
 };
 
