@@ -387,6 +387,12 @@ X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
     Xcb::internAtoms(m_c, {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY",
                                  "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER", "_NET_WM_DESKTOP",
                                  "_NET_WM_CM_S0", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"});
+    // The first outline, before the island is mapped, asks whether a
+    // compositing manager runs: asked now, the answer comes while the
+    // island is made instead of holding up its first picture.
+    m_compositingAhead = xcb_get_selection_owner(m_c, atom(m_c, "_NET_WM_CM_S0")).sequence;
+    m_compositingAsked.start();
+    xcb_flush(m_c);
     // Under XWayland a window manager that cannot keep a window above others
     // (weston's) also places every window itself. A panel it manages would sit
     // where it puts new windows, below whatever the user clicked last; past it,
@@ -405,7 +411,11 @@ X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
     m_keysThroughCompositor = m_bypass && !handsNativeDragsOn(windowManagerName(m_c, m_root));
 }
 
-X11IslandWindowSystem::~X11IslandWindowSystem() = default;
+X11IslandWindowSystem::~X11IslandWindowSystem()
+{
+    if (m_compositingAhead)
+        xcb_discard_reply(m_c, *m_compositingAhead);
+}
 
 WaylandKeyboardStandIn* X11IslandWindowSystem::compositorKeys()
 {
@@ -568,9 +578,10 @@ void X11IslandWindowSystem::makePanel(QWindow* window)
     sendToRoot(m_c, m_root, w, state, {1, skipTaskbar, skipPager, 1});
     sendToRoot(m_c, m_root, w, atom(m_c, "_NET_WM_DESKTOP"), {all, 1});
     // Qt answers the window manager's focus offers itself unless told the
-    // window takes no focus.
+    // window takes no focus. Qt writes the window's input hint to match
+    // whenever it creates the window or the flag changes, so a panel's hint
+    // says "no input" from here on (giveKeyboard clears the flag first).
     window->setFlag(Qt::WindowDoesNotAcceptFocus, true);
-    setInputHint(window, false);
     xcb_flush(m_c);
 }
 
@@ -601,13 +612,25 @@ bool X11IslandWindowSystem::compositing() const
     // an answer holds for a second, as a compositing manager comes or goes
     // but rarely.
     constexpr qint64 freshMs = 1000;
-    if (m_compositingAsked.isValid() && m_compositingAsked.elapsed() < freshMs)
+    const bool fresh = m_compositingAsked.isValid() && m_compositingAsked.elapsed() < freshMs;
+    xcb_get_selection_owner_cookie_t question{};
+    if (m_compositingAhead) {
+        // The constructor's question: its answer, while it is fresh.
+        question.sequence = *m_compositingAhead;
+        m_compositingAhead.reset();
+        if (!fresh) {
+            xcb_discard_reply(m_c, question.sequence);
+            question.sequence = 0;
+        }
+    } else if (fresh) {
         return m_compositing;
-    const QByteArray name = "_NET_WM_CM_S0";
-    Reply<xcb_get_selection_owner_reply_t> r(
-        xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, atom(m_c, name.constData())), nullptr));
+    }
+    if (question.sequence == 0) {
+        question = xcb_get_selection_owner(m_c, atom(m_c, "_NET_WM_CM_S0"));
+        m_compositingAsked.start();
+    }
+    Reply<xcb_get_selection_owner_reply_t> r(xcb_get_selection_owner_reply(m_c, question, nullptr));
     m_compositing = r && r->owner != XCB_WINDOW_NONE;
-    m_compositingAsked.start();
     return m_compositing;
 }
 

@@ -147,6 +147,9 @@ private:
     /// was asked (see compositing()).
     mutable bool m_compositing = false;
     mutable QElapsedTimer m_compositingAsked;
+    /// The question sent ahead by the constructor, while its answer is not
+    /// read yet (see compositing()).
+    mutable std::optional<unsigned int> m_compositingAhead;
     std::unique_ptr<KeyboardStandIn> m_standIn;
     /// Panels take the keys through a window of the compositor's own
     /// protocol rather than an X window (see the constructor).
