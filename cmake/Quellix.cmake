@@ -64,6 +64,17 @@ function(quellix_shared_library target)
     COMMAND ${PROJECT_SOURCE_DIR}/cmake/preemptible.sh ${CMAKE_NM} ${list} "$<TARGET_OBJECTS:${target}>"
     COMMAND_EXPAND_LISTS VERBATIM)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,--dynamic-list=${list} -Wl,-O1 -Wl,-z,lazy)
+  # The functions a start runs before the island is mapped lie side by side
+  # at the front of the library's code (cmake/start-order/, written by
+  # scripts/start-order.sh): spread over its megabytes they would be read in
+  # by some forty page faults more. Each function is a section of its own
+  # for that; one the list does not name stays where it was.
+  target_compile_options(${target} PRIVATE -ffunction-sections)
+  set(order ${PROJECT_SOURCE_DIR}/cmake/start-order/lib${target}.ld)
+  if(EXISTS ${order})
+    target_link_options(${target} PRIVATE -Wl,-T,${order})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
+  endif()
 endfunction()
 
 # Precompiled headers: the Qt headers most files of a layer read are parsed

@@ -1,0 +1,41 @@
+/* Written by scripts/start-order.sh: what a start runs before the island is mapped. */
+SECTIONS
+{
+  .text.start :
+  {
+    *(.text._ZN10IslandGeom10roundPointEd)
+    *(.text._ZN12QHashPrivate4DataINS_4NodeI6Module15QHashDummyValueEEE12findOrInsertERKS2_)
+    *(.text._ZN12QHashPrivate4DataINS_4NodeI8TileKind15QHashDummyValueEEE12findOrInsertERKS2_)
+    *(.text._ZN13IslandContent11roundPointsEd)
+    *(.text._ZN13IslandContent12bottomRadiusEbd)
+    *(.text._ZN13IslandContent6chooseERKNS_6InputsE)
+    *(.text._ZN13IslandContent8shoulderEbdb)
+    *(.text._ZN13NotchGeometry10closedRectERK6QRectFRK6QSizeFRKNS_11ClosedStateE)
+    *(.text._ZN13NotchGeometry10panelFrameERK6QRectF)
+    *(.text._ZN13NotchGeometry12measureNotchERK6QRectFS2_dSt8optionalIS0_ES4_)
+    *(.text._ZN13NotchGeometry9pillWidthEd)
+    *(.text._ZN17QArrayDataPointerI6ModuleE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_)
+    *(.text._ZN17QArrayDataPointerI7QStringE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_)
+    *(.text._ZN17QArrayDataPointerI8TileKindE17reallocateAndGrowEN10QArrayData14GrowthPositionExPS1_)
+    *(.text._ZN5QHashI6Module15QHashDummyValueE7emplaceIJRKS1_EEENS2_8iteratorEOS0_DpOT_.isra.0)
+    *(.text._ZN5QHashI8TileKind15QHashDummyValueE7emplaceIJRKS1_EEENS2_8iteratorEOS0_DpOT_.isra.0)
+    *(.text._ZN5Tiles13repairedOrderERK5QListI7QStringE)
+    *(.text._ZN5Tiles17listFromRawValuesERK5QListI7QStringE)
+    *(.text._ZN5Tiles9rawValuesERK4QSetI8TileKindE)
+    *(.text._ZN6Module10defaultsOnEv)
+    *(.text._ZN6Module12fromRawValueERK7QString)
+    *(.text._ZN6Module8allCasesEv)
+    *(.text._ZN7Modules13fromRawValuesERK5QListI7QStringE)
+    *(.text._ZN7Modules9rawValuesERK4QSetI6ModuleE)
+    *(.text._ZN8TileKind12defaultOrderEv)
+    *(.text._ZN8TileKind8allCasesEv)
+    *(.text._ZN8TileKind9defaultOnEv)
+    *(.text._ZN9TodayData12pruneOldDoneERK9QDateTime)
+    *(.text._ZN9TodayData4Card8allCasesEv)
+    *(.text._ZN9WingRules11tickSecondsEbbb)
+    *(.text._ZN9WingRules6layoutEbbbbb)
+    *(.text._ZNK6Module8rawValueEv)
+    *(.text._ZNK8TileKind8rawValueEv)
+  }
+}
+INSERT BEFORE .text;
