@@ -54,14 +54,21 @@ bool isFolder(const QString& path)
 }
 
 /// The names beside the keep folder that start with its name and `mark`.
-QStringList siblings(const QString& keep, const QString& mark)
+/// The folders beside the keep folder named after it with one of `marks`,
+/// by mark: the folder holding them is listed once.
+QList<QStringList> siblings(const QString& keep, std::initializer_list<QString> marks)
 {
     const QFileInfo info(keep);
-    QStringList out;
-    const QString prefix = info.fileName() + mark;
-    for (const QString& name : QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (name.startsWith(prefix))
-            out << info.absolutePath() + QLatin1Char('/') + name;
+    QList<QStringList> out(qsizetype(marks.size()));
+    const QStringList names
+        = QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        qsizetype i = 0;
+        for (const QString& mark : marks) {
+            if (name.startsWith(info.fileName() + mark))
+                out[i] << info.absolutePath() + QLatin1Char('/') + name;
+            ++i;
+        }
     }
     return out;
 }
@@ -299,14 +306,15 @@ void discard(const Record& record, const QString& keep)
 
 void removeLeftovers(const QString& keep)
 {
-    for (const QString& mark : {stagingMark, discardMark}) {
-        for (const QString& leftover : siblings(keep, mark)) {
+    const QList<QStringList> found = siblings(keep, {stagingMark, discardMark, olderMark});
+    for (const QStringList& unfinished : {found[0], found[1]}) {
+        for (const QString& leftover : unfinished) {
             qCInfo(lcImportJournal) << "removed what an unfinished import left:" << leftover;
             ImportJournal::removeFolder(leftover);
         }
     }
     // An import's record names its earlier folder: that one waits.
-    QStringList older = siblings(keep, olderMark);
+    QStringList older = found[2];
     if (older.isEmpty() || exists(path(keep)))
         return;
     // The import that set it aside was cut short before its own folder took
