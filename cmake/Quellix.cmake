@@ -71,7 +71,7 @@ function(quellix_shared_library target)
   # for that; one the list does not name stays where it was.
   target_compile_options(${target} PRIVATE -ffunction-sections)
   set(order ${PROJECT_SOURCE_DIR}/cmake/start-order/lib${target}.ld)
-  if(EXISTS ${order})
+  if(QUELLIX_START_ORDER AND EXISTS ${order})
     target_link_options(${target} PRIVATE -Wl,-T,${order})
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order})
   endif()

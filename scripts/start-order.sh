@@ -5,19 +5,18 @@
 # quellix_shared_library). Scattered over the libraries' megabytes, they cost
 # the start some forty page faults more.
 #
-# The program of a release build (default build/bench) runs once under
-# callgrind on its own Xvfb and session bus, as a user who went through setup
-# (the start bench's settings), until it maps the island. Run it again after
-# a large change of what the start does; a name that no longer exists is
-# passed over by the linker, a new function merely lies elsewhere.
-#
-# Needs valgrind, xvfb and dbus (apt-get install valgrind xvfb dbus-x11).
+# A release build without the lists (build/start-order: the profiler names
+# no function that they moved) runs once under callgrind on its own Xvfb and
+# session bus, as a user who went through setup (the start bench's
+# settings), until it maps the island. Run it again after a large change of
+# what the start does; a name that no longer exists is passed over by the
+# linker, a new function merely lies elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bin=$(realpath "${1:-build/bench/bin}")
-for tool in valgrind Xvfb dbus-run-session python3 nm c++filt; do
-  command -v "$tool" >/dev/null || { echo "scripts/start-order.sh: $tool fehlt" >&2; exit 1; }
-done
+bash scripts/apt-install.sh valgrind xvfb dbus python3 binutils
+cmake -S . -B build/start-order -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUELLIX_TESTS=OFF -DQUELLIX_START_ORDER=OFF >/dev/null
+cmake --build build/start-order -j "$(nproc)" --target quellix
+bin=$(realpath build/start-order/bin)
 work=$(mktemp -d)
 trap 'kill "${xvfb:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir -p "$work/home/config/quellix" "$work/run" "$work/home/app"

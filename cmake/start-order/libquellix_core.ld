@@ -42,7 +42,6 @@ SECTIONS
     *(.text._ZN12_GLOBAL__N_115servedElsewhereERK7QString)
     *(.text._ZN12_GLOBAL__N_16narrowERK7QStringj)
     *(.text._ZN12_GLOBAL__N_18openLockERK7QString)
-    *(.text._ZN12_GLOBAL__N_18siblingsERK7QStringS2_)
     *(.text._ZN12_GLOBAL__N_19postWriteERKSt10shared_ptrIN8Defaults5StateEERK7QString)
     *(.text._ZN13ImportJournal15removeLeftoversERK7QString)
     *(.text._ZN13ImportJournal17finishInterruptedERK7QStringR8Defaults)
