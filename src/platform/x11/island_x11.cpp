@@ -411,11 +411,9 @@ X11IslandWindowSystem::X11IslandWindowSystem(xcb_connection_t* connection)
     m_keysThroughCompositor = m_bypass && !handsNativeDragsOn(windowManagerName(m_c, m_root));
 }
 
-X11IslandWindowSystem::~X11IslandWindowSystem()
-{
-    if (m_compositingAhead)
-        xcb_discard_reply(m_c, *m_compositingAhead);
-}
+// A question sent ahead and never read is left to the connection: this
+// object may outlive Qt's connection to the X server, which frees it.
+X11IslandWindowSystem::~X11IslandWindowSystem() = default;
 
 WaylandKeyboardStandIn* X11IslandWindowSystem::compositorKeys()
 {
