@@ -53,21 +53,21 @@ bool isFolder(const QString& path)
     return ::lstat(native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-/// The names beside the keep folder that start with its name and `mark`.
 /// The folders beside the keep folder named after it with one of `marks`,
 /// by mark: the folder holding them is listed once.
 QList<QStringList> siblings(const QString& keep, std::initializer_list<QString> marks)
 {
     const QFileInfo info(keep);
-    QList<QStringList> out(qsizetype(marks.size()));
+    QStringList prefixes;
+    for (const QString& mark : marks)
+        prefixes << info.fileName() + mark;
+    QList<QStringList> out(prefixes.size());
     const QStringList names
         = QDir(info.absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
-        qsizetype i = 0;
-        for (const QString& mark : marks) {
-            if (name.startsWith(info.fileName() + mark))
+        for (qsizetype i = 0; i < prefixes.size(); ++i) {
+            if (name.startsWith(prefixes.at(i)))
                 out[i] << info.absolutePath() + QLatin1Char('/') + name;
-            ++i;
         }
     }
     return out;

@@ -611,22 +611,20 @@ bool X11IslandWindowSystem::compositing() const
     // but rarely.
     constexpr qint64 freshMs = 1000;
     const bool fresh = m_compositingAsked.isValid() && m_compositingAsked.elapsed() < freshMs;
-    xcb_get_selection_owner_cookie_t question{};
-    if (m_compositingAhead) {
-        // The constructor's question: its answer, while it is fresh.
-        question.sequence = *m_compositingAhead;
-        m_compositingAhead.reset();
-        if (!fresh) {
-            xcb_discard_reply(m_c, question.sequence);
-            question.sequence = 0;
-        }
+    // The constructor's question, answered meanwhile: its answer while fresh.
+    if (const std::optional<unsigned int> ahead = std::exchange(m_compositingAhead, std::nullopt)) {
+        if (fresh)
+            return readCompositing({*ahead});
+        xcb_discard_reply(m_c, *ahead);
     } else if (fresh) {
         return m_compositing;
     }
-    if (question.sequence == 0) {
-        question = xcb_get_selection_owner(m_c, atom(m_c, "_NET_WM_CM_S0"));
-        m_compositingAsked.start();
-    }
+    m_compositingAsked.start();
+    return readCompositing(xcb_get_selection_owner(m_c, atom(m_c, "_NET_WM_CM_S0")));
+}
+
+bool X11IslandWindowSystem::readCompositing(xcb_get_selection_owner_cookie_t question) const
+{
     Reply<xcb_get_selection_owner_reply_t> r(xcb_get_selection_owner_reply(m_c, question, nullptr));
     m_compositing = r && r->owner != XCB_WINDOW_NONE;
     return m_compositing;

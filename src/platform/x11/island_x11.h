@@ -127,6 +127,8 @@ private:
     /// empty when it would not maximize one.
     QRect probeWorkArea() const;
     bool windowManagerKeepsAbove() const;
+    /// Waits for the answer to `question` and keeps it (see compositing()).
+    bool readCompositing(xcb_get_selection_owner_cookie_t question) const;
     void shape(QWindow* window, quint8 kind, const QRegion& region);
     void setInputHint(QWindow* window, bool input);
     void activate(xcb_window_t window);

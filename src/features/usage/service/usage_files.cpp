@@ -1,11 +1,12 @@
 #include "features/usage/service/usage_files.h"
 
+#include "core/spare_threads.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QScopeGuard>
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <dirent.h>
@@ -234,33 +235,6 @@ void collect(const std::vector<Folder>& folders, qsizetype at, std::vector<Found
     }
 }
 
-/// Calls `one` for every element of [first, last), on the threads `pool`
-/// has free now and on the calling thread, which takes its share; returns
-/// once every call has returned. A pool whose threads are all busy leaves
-/// the calls to the caller: nothing waits for a thread another job holds.
-template <typename It, typename F>
-void eachOnFreeThreads(QThreadPool& pool, It first, It last, const F& one)
-{
-    const std::ptrdiff_t count = std::distance(first, last);
-    std::atomic<std::ptrdiff_t> next{0};
-    const auto work = [&] {
-        for (std::ptrdiff_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-             i = next.fetch_add(1, std::memory_order_relaxed))
-            one(*(first + i));
-    };
-    // Shared, so that a helper's release never touches a semaphore this
-    // function has already left.
-    const auto finished = std::make_shared<QSemaphore>();
-    int helpers = 0;
-    while (helpers < count - 1 && pool.tryStart([&work, finished] {
-        work();
-        finished->release();
-    }))
-        ++helpers;
-    work();
-    finished->acquire(helpers);
-}
-
 } // namespace
 
 QString Listing::path(qsizetype i) const
@@ -316,11 +290,12 @@ Listing listing(const QString& root, int depth, const QDateTime& since, const st
     folders.push_back({{}, path, 1, {}, {}});
     for (size_t begin = 0; begin < folders.size();) {
         const size_t end = folders.size();
-        auto one = [&](Folder& folder) { read(rootFd, folder, rules, previous); };
+        const auto one = [&](size_t f) { read(rootFd, folders[begin + f], rules, previous); };
         if (pool && end - begin > 1)
-            eachOnFreeThreads(*pool, folders.begin() + qsizetype(begin), folders.begin() + qsizetype(end), one);
+            SpareThreads::each(end - begin, one, pool);
         else
-            std::for_each(folders.begin() + qsizetype(begin), folders.begin() + qsizetype(end), one);
+            for (size_t f = 0; f < end - begin; ++f)
+                one(f);
         std::vector<Folder> next;
         for (size_t f = begin; f < end; ++f) {
             const Folder& parent = folders[f];
